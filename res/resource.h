@@ -1,0 +1,16 @@
+/* Ids shared by the resource script and the code. */
+#ifndef TQV32_RESOURCE_H
+#define TQV32_RESOURCE_H
+
+#define CMD_WORDWRAP 200
+#define CMD_FONTS 201
+#define CMD_EXIT 202
+
+/* The font dialog's "Lower case" box, which the hook hides. */
+#define IDC_LOWERCASE 233
+/* The frames around the font, style and size lists. */
+#define IDC_FONTFRAME 1027
+#define IDC_STYLEFRAME 1028
+#define IDC_SIZEFRAME 1029
+
+#endif

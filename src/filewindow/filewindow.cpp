@@ -1,0 +1,163 @@
+#include "filewindow/filewindow.h"
+
+#include "layout/layout.h"
+
+namespace {
+
+constexpr char ErrorCaption[] = "Error";
+
+void ShowError(HWND owner, const char* text)
+{
+    MessageBoxA(owner, text, ErrorCaption, MB_OK | MB_ICONERROR);
+}
+
+// The file's size, capped where a seek would pass 2^31 - 1.
+DWORD ViewableSize(HFILE file)
+{
+    DWORD high = 0;
+    DWORD low = GetFileSize(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        return 0;
+    if (high != 0 || low > MaxViewedSize)
+        return MaxViewedSize;
+    return low;
+}
+
+}  // namespace
+
+void ShowOpenError(HWND owner, const char* path)
+{
+    // Built to the path's own length, so no path is ever cut or overruns the text.
+    constexpr char Before[] = "Unable to open ";
+    constexpr char After[] = ".";
+    SIZE_T length = sizeof Before + lstrlenA(path) + sizeof After;
+    char* message = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, length));
+    if (message == nullptr) {
+        ShowError(owner, "Unable to open the file.");
+        return;
+    }
+    lstrcpyA(message, Before);
+    lstrcatA(message, path);
+    lstrcatA(message, After);
+    ShowError(owner, message);
+    HeapFree(GetProcessHeap(), 0, message);
+}
+
+int AllocTextBuffer(ViewState* state)
+{
+    state->bufferHandle = GlobalAlloc(GMEM_FIXED, BufferSize);
+    if (state->bufferHandle == nullptr) {
+        ShowError(state->window, "Not enough memory to run file viewer.");
+        return 0;
+    }
+    state->buffer = static_cast<BYTE*>(GlobalLock(state->bufferHandle));
+    state->lowerHalf = state->buffer;
+    state->upperHalf = state->buffer + HalfSize;
+    return 1;
+}
+
+HFILE OpenViewedFile(ViewState* state)
+{
+    // Once an open has failed, the rest of the action reads nothing and says nothing more.
+    if (state->readFailed)
+        return 0;
+    HFILE file = _lopen(state->path, OF_READ);
+    if (file != HFILE_ERROR)
+        return file;
+    state->readFailed = 1;
+    if (!state->quietReads)
+        ShowOpenError(state->window, state->path);
+    return 0;
+}
+
+void ReadChunk(HFILE file, ViewState* state, BYTE* destination, WORD count)
+{
+    CHECK_INDEX(destination - state->buffer + count - 1, BufferSize);
+    state->fileSize = ViewableSize(file);
+    _llseek(file, static_cast<LONG>(state->bufferStart), FILE_BEGIN);
+    _lread(file, destination, count);
+    state->loaded = 1;
+}
+
+int SlideBuffer(ViewState* state, int direction)
+{
+    HFILE file = OpenViewedFile(state);
+    if (file == 0)
+        return 0;
+    if (direction == SlideForward) {
+        CopyMemory(state->lowerHalf, state->upperHalf, HalfSize);
+        state->bufferStart += BufferSize;
+        ReadChunk(file, state, state->upperHalf, HalfSize);
+        state->bufferStart -= HalfSize;
+        state->cursor -= HalfSize;
+    } else {
+        CopyMemory(state->upperHalf, state->lowerHalf, HalfSize);
+        state->bufferStart -= HalfSize;
+        ReadChunk(file, state, state->lowerHalf, HalfSize);
+        state->cursor += HalfSize;
+    }
+    _lclose(file);
+    return 1;
+}
+
+namespace {
+
+// The last bytes of the file, as many as the comment length says, clamped to the file and the buffer.
+void ReadComment(HFILE file, ViewState* state)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size))
+        size.QuadPart = 0;
+    LONGLONG length = state->fileSize;
+    if (length > size.QuadPart)
+        length = size.QuadPart;
+    if (length > static_cast<LONGLONG>(BufferSize))
+        length = BufferSize;
+    state->fileSize = static_cast<DWORD>(length);
+    LARGE_INTEGER offset;
+    offset.QuadPart = size.QuadPart - length;
+    SetFilePointerEx(handle, offset, nullptr, FILE_BEGIN);
+    _lread(file, state->buffer, static_cast<UINT>(length));
+    state->loaded = 1;
+}
+
+}  // namespace
+
+int LoadFromTop(ViewState* state)
+{
+    state->thumb = 0;
+    state->columnShift = 0;
+    state->block = 0;
+    state->blockStarts[0] = 0;
+    state->cursor = 0;
+    state->lineInBlock = 0;
+    state->bufferStart = 0;
+    state->blockLength = LinesPerBlock;
+    HFILE file = OpenViewedFile(state);
+    if (file == 0) {
+        // The buffer no longer matches the position: show nothing rather than old bytes as the file's top.
+        state->loaded = 0;
+        return 0;
+    }
+    if (state->commentMode)
+        ReadComment(file, state);
+    else
+        ReadChunk(file, state, state->buffer, BufferSize);
+    _lclose(file);
+    UpdateTextMetrics(state->window);
+    return InvalidateRect(state->window, nullptr, TRUE);
+}
+
+bool ReturnToBlockStart(ViewState* state)
+{
+    DWORD start = state->blockStarts[state->block];
+    while (start < state->bufferStart) {
+        if (!SlideBuffer(state, SlideBackward)) {
+            state->cursor = 0;
+            return false;
+        }
+    }
+    state->cursor = start - state->bufferStart;
+    return true;
+}

@@ -1,0 +1,26 @@
+// The text buffer and the reads that slide it over the viewed file.
+#pragma once
+
+#include "window/viewstate.h"
+
+enum SlideDirection { SlideBackward = 0, SlideForward = 1 };
+
+// "Unable to open %s." with the whole path, captioned "Error", owned by the window.
+void ShowOpenError(HWND owner, const char* path);
+
+int AllocTextBuffer(ViewState* state);
+HFILE OpenViewedFile(ViewState* state);
+void ReadChunk(HFILE file, ViewState* state, BYTE* destination, WORD count);
+// Nonzero when the buffer moved; 0 when the file could not be opened and nothing changed.
+int SlideBuffer(ViewState* state, int direction);
+int LoadFromTop(ViewState* state);
+
+// Slides back until the top line's block start is in the buffer and puts the cursor on it.
+// False when the file could not be read: the cursor is then at the buffer's first byte.
+bool ReturnToBlockStart(ViewState* state);
+
+// True when a walk must stop: the end of the file, or a read that failed during this action.
+inline bool AtEndOfFile(const ViewState* state)
+{
+    return state->readFailed || state->bufferStart + state->cursor >= state->fileSize;
+}

@@ -1,0 +1,36 @@
+#include "filewindow/filewindow.h"
+#include "layout/layout.h"
+
+void PaintIfLoaded(HDC dc, ViewState* state)
+{
+    if (state->loaded)
+        PaintPage(state, dc);
+}
+
+void PaintPage(ViewState* state, HDC dc)
+{
+    ViewFontDC view(dc);
+    SetBkMode(dc, TRANSPARENT);
+    // A paint says nothing about a file it cannot read; the action that moved the view has.
+    const int wasQuiet = state->quietReads;
+    state->quietReads = 1;
+    ReturnToBlockStart(state);
+    for (DWORD i = 0; i < state->lineInBlock; ++i)
+        LayOutLine(state, dc, 0, 0);
+    DWORD thumb = 0;
+    if (state->fileSize != 0) {
+        const ULONGLONG offset = static_cast<ULONGLONG>(state->bufferStart) + state->cursor;
+        thumb = static_cast<DWORD>(offset * static_cast<DWORD>(state->scrollMax) / state->fileSize);
+        // A file that shrank under the view must not put the thumb past the range.
+        if (thumb > static_cast<DWORD>(state->scrollMax))
+            thumb = state->scrollMax;
+    }
+    state->thumb = thumb;
+    SetScrollPos(state->window, SB_VERT, static_cast<int>(thumb), TRUE);
+    for (int row = 0; row < state->linesPerPage; ++row) {
+        if (state->lineInBlock + row == state->blockLength && state->block + 1 < BlockCapacity)
+            state->blockStarts[state->block + 1] = state->bufferStart + state->cursor;
+        LayOutLine(state, dc, row, 1);
+    }
+    state->quietReads = wasQuiet;
+}

@@ -1,0 +1,141 @@
+#include "filewindow/filewindow.h"
+#include "layout/layout.h"
+#include "navigation/navigation.h"
+
+namespace {
+
+bool EndOnPage(const ViewState* state)
+{
+    return state->bufferStart + state->cursor >= state->fileSize;
+}
+
+void RequestRepaint(const ViewState* state)
+{
+    InvalidateRect(state->window, nullptr, FALSE);
+}
+
+// Left and Right draw at once, straight into the window.
+void ShiftAndPaint(ViewState* state, int step)
+{
+    state->columnShift += step;
+    SetScrollPos(state->window, SB_HORZ, -state->columnShift, TRUE);
+    HDC dc = GetDC(state->window);
+    PaintIfLoaded(dc, state);
+    ReleaseDC(state->window, dc);
+}
+
+void SkipLines(ViewState* state, HDC dc, DWORD lines)
+{
+    for (DWORD i = 0; i < lines; ++i)
+        SkipLine(state, dc);
+}
+
+}  // namespace
+
+void OnKeyDown(HWND window, WPARAM key)
+{
+    ViewState* state = StateOf(window);
+    if (state == nullptr)
+        return;
+    if (key == VK_HOME) {
+        // A viewer that has been given a file loads it again, also after a failed load.
+        if (state->path[0] != '\0')
+            LoadFromTop(state);
+        return;
+    }
+    if (!state->loaded)
+        return;
+    switch (key) {
+    case VK_PRIOR: PageUp(state); break;
+    case VK_NEXT: PageDown(state); break;
+    case VK_END:
+        PostMessageA(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, state->scrollMax), 0);
+        break;
+    case VK_LEFT:
+        if (state->columnShift < 0)
+            ShiftAndPaint(state, 1);
+        break;
+    case VK_UP: LineUp(state); break;
+    case VK_RIGHT:
+        if (state->columnShift > -MaxColumnShift)
+            ShiftAndPaint(state, -1);
+        break;
+    case VK_DOWN: LineDown(state); break;
+    default: break;
+    }
+}
+
+void LineDown(ViewState* state)
+{
+    if (EndOnPage(state))
+        return;
+    ReturnToBlockStart(state);
+    {
+        ViewFontDC view(state->window);
+        SkipLines(state, view.dc(), state->lineInBlock + 1);
+        if (++state->lineInBlock == state->blockLength)
+            EnterNextBlock(state);
+        if (state->linesPerPage > 1)
+            SkipLines(state, view.dc(), state->linesPerPage - 1);
+    }
+    RequestRepaint(state);
+}
+
+void PageDown(ViewState* state)
+{
+    if (EndOnPage(state))
+        return;
+    ReturnToBlockStart(state);
+    {
+        ViewFontDC view(state->window);
+        SkipLines(state, view.dc(), state->lineInBlock + 1);
+        for (int i = 1; i < state->linesPerPage; ++i) {
+            ++state->lineInBlock;
+            if (!SkipLine(state, view.dc()))
+                break;
+        }
+    }
+    RequestRepaint(state);
+}
+
+void PageUp(ViewState* state)
+{
+    if (state->lineInBlock == 0 && state->block == 0)
+        return;
+    const DWORD lines = state->linesPerPage > 0 ? state->linesPerPage - 1 : 0;
+    if (lines > state->lineInBlock) {
+        if (state->block > 0) {
+            --state->block;
+            const long long line = static_cast<long long>(state->lineInBlock) - lines + state->blockLength;
+            state->lineInBlock = line > 0 ? static_cast<DWORD>(line) : 0;
+            if (state->blockStarts[state->block] < state->bufferStart)
+                SlideBuffer(state, SlideBackward);
+        } else {
+            state->lineInBlock = 0;
+        }
+    } else {
+        state->lineInBlock -= lines;
+    }
+    RequestRepaint(state);
+}
+
+void LineUp(ViewState* state)
+{
+    if (state->lineInBlock != 0) {
+        --state->lineInBlock;
+    } else if (state->block == 0) {
+        return;
+    } else {
+        --state->block;
+        state->lineInBlock = state->blockLength - 1;
+        if (state->blockStarts[state->block] < state->bufferStart)
+            SlideBuffer(state, SlideBackward);
+    }
+    ReturnToBlockStart(state);
+    {
+        ViewFontDC view(state->window);
+        SkipLines(state, view.dc(), state->lineInBlock);
+    }
+    RequestRepaint(state);
+    UpdateWindow(state->window);
+}

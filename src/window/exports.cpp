@@ -1,0 +1,125 @@
+#include "filewindow/filewindow.h"
+#include "include/tqv32.h"
+#include "res/resource.h"
+#include "settings/settings.h"
+#include "window/window.h"
+
+namespace {
+
+constexpr DWORD ViewerStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX |
+                              WS_VSCROLL | WS_HSCROLL | WS_VISIBLE;
+static_assert(ViewerStyle == 0x10fd0000, "viewer window style");
+
+constexpr char TitlePrefix[] = "Morvanet for Win32 - ";
+constexpr char CommentTitle[] = "Zip File Comment";
+
+HWND CreateViewer(HWND owner, const char* className, const char* title)
+{
+    RECT placement;
+    ReadSettings(&placement);
+    return CreateWindowExA(0, className, title, ViewerStyle, placement.left, placement.top,
+                           placement.right - placement.left, placement.bottom - placement.top, owner, nullptr,
+                           moduleInstance, nullptr);
+}
+
+// The record of a live file viewer of this library, or null for any other handle.
+ViewState* FileViewerState(HWND window)
+{
+    if (window == nullptr || !IsWindow(window))
+        return nullptr;
+    char name[sizeof FileViewerClass + 1];
+    if (GetClassNameA(window, name, sizeof name) == 0 || lstrcmpA(name, FileViewerClass) != 0)
+        return nullptr;
+    if (reinterpret_cast<HINSTANCE>(GetClassLongPtrA(window, GCLP_HMODULE)) != moduleInstance)
+        return nullptr;
+    return StateOf(window);
+}
+
+bool FitsPath(const char* path)
+{
+    return lstrlenA(path) < static_cast<int>(sizeof ViewState::path);
+}
+
+}  // namespace
+
+void ShowWordWrapState(HWND window, int wordWrap)
+{
+    HMENU settings = GetSubMenu(GetMenu(window), 0);
+    ShowScrollBar(window, SB_HORZ, wordWrap ? FALSE : TRUE);
+    CheckMenuItem(settings, CMD_WORDWRAP, wordWrap ? MF_CHECKED : MF_UNCHECKED);
+}
+
+ATOM RegisterViewClasses(HINSTANCE instance)
+{
+    WNDCLASSA viewClass{};
+    viewClass.style = CS_HREDRAW | CS_VREDRAW;
+    viewClass.lpfnWndProc = ViewWndProc;
+    viewClass.cbClsExtra = 0;
+    viewClass.cbWndExtra = 2 * sizeof(LONG);
+    viewClass.hInstance = instance;
+    viewClass.hIcon = nullptr;
+    viewClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    viewClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    viewClass.lpszMenuName = "TQVMenu";
+    viewClass.lpszClassName = FileViewerClass;
+    if (RegisterClassA(&viewClass) == 0)
+        return 0;
+    viewClass.lpszMenuName = nullptr;
+    viewClass.lpszClassName = CommentViewerClass;
+    return RegisterClassA(&viewClass);
+}
+
+extern "C" HWND WINAPI BrowseFile(HWND owner)
+{
+    HWND window = CreateViewer(owner, FileViewerClass, "");
+    if (window == nullptr)
+        return nullptr;
+    ViewState* state = StateOf(window);
+    state->commentMode = 0;
+    state->wordWrap = defaultWordWrap;
+    ShowWordWrapState(window, state->wordWrap);
+    return window;
+}
+
+extern "C" LONG WINAPI DispFile(HWND viewer, LPCSTR path)
+{
+    ViewState* state = FileViewerState(viewer);
+    if (state == nullptr || path == nullptr)
+        return 0;
+    UserAction action(state);
+    // A path the record cannot hold is refused whole: a cut one would name another file.
+    if (!FitsPath(path)) {
+        ShowOpenError(viewer, path);
+        return 0;
+    }
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '\\')
+            name = p + 1;
+    char title[sizeof TitlePrefix + sizeof ViewState::path];
+    lstrcpyA(title, TitlePrefix);
+    lstrcatA(title, name);
+    SetWindowTextA(viewer, title);
+    lstrcpyA(state->path, path);
+    return LoadFromTop(state);
+}
+
+extern "C" HWND WINAPI ShowComment(HWND owner, LPCSTR path, LONG length)
+{
+    HWND window = CreateViewer(owner, CommentViewerClass, CommentTitle);
+    if (window == nullptr)
+        return nullptr;
+    ViewState* state = StateOf(window);
+    UserAction action(state);
+    state->commentMode = 1;
+    state->wordWrap = 0;
+    if (path == nullptr || !FitsPath(path)) {
+        if (path != nullptr)
+            ShowOpenError(window, path);
+        return window;
+    }
+    lstrcpyA(state->path, path);
+    state->fileSize = length < 0 ? 0 : static_cast<DWORD>(length);
+    LoadFromTop(state);
+    return window;
+}

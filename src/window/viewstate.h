@@ -1,0 +1,71 @@
+// The per-window record, the constants and the values shared by every viewer window.
+#pragma once
+
+#include <windows.h>
+
+constexpr DWORD BufferSize = 12288;     // bytes in a window's text buffer
+constexpr DWORD HalfSize = 6144;        // the buffer slides by this much
+constexpr DWORD LinesPerBlock = 50;     // display lines per block of a freshly loaded file
+constexpr DWORD BlockCapacity = 12288;  // entries in the block table
+constexpr int MaxColumnShift = 160;     // farthest horizontal shift, in average character widths
+constexpr int LineChars = 1000;         // characters one laid-out display line holds
+constexpr int TabStopCount = 10;
+
+// Viewing stops at the largest offset a signed 32-bit seek can reach.
+constexpr DWORD MaxViewedSize = 0x7FFFFFFF;
+
+struct ViewState {
+    HWND window;                        // the viewer window that owns the record
+    HGLOBAL bufferHandle;               // fixed memory of BufferSize bytes; 0 when none was obtained
+    BYTE* buffer;                       // start of the text buffer
+    BYTE* lowerHalf;                    // == buffer
+    BYTE* upperHalf;                    // == buffer + HalfSize
+    int columnShift;                    // 0 ... -MaxColumnShift, in average character widths
+    DWORD bufferStart;                  // file offset of buffer[0]; a multiple of HalfSize
+    DWORD fileSize;                     // bytes, as the last read saw them; the comment length in a comment window
+    int loaded;                         // nonzero once text has been read
+    int linesPerPage;                   // whole rows in the client area, set at every paint
+    int scrollMax;                      // top of the vertical range, chosen from fileSize
+    int clientWidth;                    // pixels, set at every paint
+    char path[256];                     // the viewed file
+    DWORD blockStarts[BlockCapacity];   // entry k: offset of display line blockLength * k; entry 0 is 0
+    DWORD cursor;                       // buffer index of the next byte a walk looks at
+    DWORD block;                        // entry of blockStarts whose block holds the top line
+    DWORD thumb;                        // vertical position last set by painting, 0 ... scrollMax
+    DWORD lineInBlock;                  // the top line's number within its block, 0 ... blockLength - 1
+    int commentMode;                    // nonzero in a comment window
+    int wordWrap;                       // nonzero while lines wrap at the window width
+    DWORD blockLength;                  // display lines per block: LinesPerBlock, doubled each time the table thins
+    int readFailed;                     // an open failed during the current action: walks end as at the end of the file
+    int quietReads;                     // nonzero while painting: a failed open shows no message
+    int actionDepth;                    // nesting of the messages being handled for this window
+    HGLOBAL recordHandle;               // this record's own memory, as word 0 holds it
+    int destroyed;                      // the window is gone; the record is freed when the last action ends
+};
+
+// Module-wide values, one copy for the library.
+extern int penX;                        // pixels reached by the line walk in progress
+extern int lineHeight;                  // tmHeight of the view font + 1
+extern int avgCharWidth;                // tmAveCharWidth of the view font
+extern int tabStops[TabStopCount];      // entry i is i * 8 * avgCharWidth
+extern LOGFONTA viewFont;               // the font every viewer window draws with
+extern char settingsPath[MAX_PATH];     // the settings file beside the library; empty when it cannot be named
+extern int defaultWordWrap;             // word wrap for new file viewers
+extern DWORD platformId;                // dwPlatformId seen at attach
+extern HINSTANCE moduleInstance;        // the library's own module
+
+// The record of a viewer window, or null when it has none.
+ViewState* StateOf(HWND window);
+
+// Bounds checks of the checked build; nothing in the shipped library.
+#ifdef TQV_CHECKED
+void IndexCheckFailed(const char* file, int line, const char* what, long long index, long long limit);
+#define CHECK_INDEX(index, limit)                                                                \
+    do {                                                                                         \
+        long long checkedIndex = static_cast<long long>(index);                                  \
+        if (checkedIndex < 0 || checkedIndex >= static_cast<long long>(limit))                   \
+            IndexCheckFailed(__FILE__, __LINE__, #index, checkedIndex, static_cast<long long>(limit)); \
+    } while (0)
+#else
+#define CHECK_INDEX(index, limit) ((void)0)
+#endif

@@ -1,0 +1,121 @@
+#include "filewindow/filewindow.h"
+#include "include/tqv32.h"
+#include "layout/layout.h"
+#include "navigation/navigation.h"
+#include "res/resource.h"
+#include "settings/settings.h"
+#include "window/window.h"
+
+namespace {
+
+constexpr int HandleWord = 0;
+constexpr int RecordWord = 4;
+
+// The record, cleared, and its text buffer; -1 refuses the window when either cannot be had.
+LRESULT OnCreate(HWND window)
+{
+    HGLOBAL handle = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(ViewState));
+    if (handle == nullptr)
+        return -1;
+    SetWindowLongPtrA(window, HandleWord, reinterpret_cast<LONG_PTR>(handle));
+    auto* state = static_cast<ViewState*>(GlobalLock(handle));
+    state->recordHandle = handle;
+    state->loaded = 0;
+    state->window = window;
+    state->blockLength = LinesPerBlock;
+    if (!AllocTextBuffer(state)) {
+        GlobalUnlock(handle);
+        GlobalFree(handle);
+        SetWindowLongPtrA(window, HandleWord, 0);
+        return -1;
+    }
+    SetWindowLongPtrA(window, RecordWord, reinterpret_cast<LONG_PTR>(state));
+    return 1;
+}
+
+void OnPaint(HWND window, ViewState* state)
+{
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    state->linesPerPage = lineHeight > 0 ? (client.bottom - client.top) / lineHeight : 0;
+    UpdateScrollBars(state);
+    state->clientWidth = client.right - client.left;
+    PaintIfLoaded(dc, state);
+    EndPaint(window, &paint);
+    SetCursor(previous);
+}
+
+}  // namespace
+
+void FreeViewState(ViewState* state)
+{
+    if (state->bufferHandle != nullptr) {
+        GlobalUnlock(state->bufferHandle);
+        GlobalFree(state->bufferHandle);
+    }
+    HGLOBAL handle = state->recordHandle;
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+}
+
+UserAction::~UserAction()
+{
+    if (state_ != nullptr && --state_->actionDepth == 0 && state_->destroyed)
+        FreeViewState(state_);
+}
+
+void OnDestroy(HWND window)
+{
+    ViewState* state = StateOf(window);
+    if (!state->commentMode)
+        SaveSettings(window, state);
+    // No later message may reach the record. A window destroyed in the middle of one of its
+    // own messages (from a message box's loop) keeps it until that message is done.
+    SetWindowLongPtrA(window, RecordWord, 0);
+    state->destroyed = 1;
+    if (state->actionDepth == 0)
+        FreeViewState(state);
+}
+
+void OnCommand(HWND window, WPARAM wParam, LPARAM)
+{
+    ViewState* state = StateOf(window);
+    switch (LOWORD(wParam)) {
+    case CMD_WORDWRAP:
+        state->wordWrap ^= 1;
+        ShowWordWrapState(window, state->wordWrap);
+        // Before any file there is nothing to reload.
+        if (state->path[0] != '\0')
+            LoadFromTop(state);
+        break;
+    case CMD_FONTS: ChooseViewFont(state->window); break;
+    case CMD_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); break;
+    default: break;
+    }
+}
+
+extern "C" LRESULT WINAPI ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE)
+        return OnCreate(window);
+    ViewState* state = StateOf(window);
+    if (state == nullptr)
+        return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_DESTROY) {
+        OnDestroy(window);
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    UserAction action(state);
+    switch (message) {
+    case WM_PAINT: OnPaint(window, state); return 1;
+    case WM_KEYDOWN: OnKeyDown(window, wParam); break;
+    case WM_COMMAND: OnCommand(window, wParam, lParam); return 1;
+    case WM_HSCROLL: OnHScroll(state, wParam, HIWORD(wParam)); return 1;
+    case WM_VSCROLL: OnVScroll(state, wParam, HIWORD(wParam)); return 1;
+    default: break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

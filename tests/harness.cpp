@@ -1,0 +1,379 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "filewindow/filewindow.h"
+#include "layout/layout.h"
+#include "window/window.h"
+
+namespace testing_support {
+
+namespace {
+
+void RemoveTree(const std::string& path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string full = path + "\\" + name;
+            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(full);
+            else
+                DeleteFileA(full.c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+thread_local std::vector<CaughtBox> caughtBoxes;
+
+LRESULT CALLBACK CatchBoxes(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        char className[16] = {};
+        GetClassNameA(box, className, sizeof className);
+        if (lstrcmpA(className, "#32770") == 0) {
+            char caption[512] = {};
+            GetWindowTextA(box, caption, sizeof caption);
+            std::string text(4096, '\0');
+            // The message box's text is its static control 0xFFFF.
+            text.resize(GetDlgItemTextA(box, 0xFFFF, &text[0], static_cast<int>(text.size())));
+            HWND owner = GetWindow(box, GW_OWNER);
+            UINT icon = GetDlgItem(box, 0x0014) != nullptr ? MB_ICONERROR : 0;
+            caughtBoxes.push_back({caption, text, owner, icon});
+            // Only message boxes are closed here; other dialogs are the test's own to drive.
+            if (GetDlgItem(box, 0xFFFF) != nullptr)
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+bool IsBreak(BYTE byte)
+{
+    return byte == ' ' || byte == '-' || byte == '\t' || byte == 0;
+}
+
+}  // namespace
+
+TempDir::TempDir()
+{
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    static unsigned counter = 0;
+    char name[MAX_PATH];
+    wsprintfA(name, "%stqvtest-%lu-%u", base, GetCurrentProcessId(), ++counter);
+    path_ = name;
+    CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+TempDir::~TempDir()
+{
+    RemoveTree(path_);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - at, 1 << 24));
+        WriteFile(file, bytes.data() + at, chunk, &written, nullptr);
+        at += written;
+        if (written == 0)
+            break;
+    }
+    CloseHandle(file);
+    ASSERT_EQ(at, bytes.size()) << path;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    if (!bytes.empty())
+        ReadFile(file, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+bool MakeSizedFile(const std::string& path, ULONGLONG size)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD returned = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    bool ok = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return ok;
+}
+
+std::string RandomText(unsigned seed, size_t bytes, int maxLine, bool crlf)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,;:()";
+    std::mt19937 random(seed);
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() < bytes) {
+        int length = static_cast<int>(random() % (maxLine + 1));
+        for (int i = 0; i < length && text.size() < bytes; ++i) {
+            unsigned pick = random() % 100;
+            if (pick < 14)
+                text += ' ';
+            else if (pick < 16)
+                text += '-';
+            else if (pick < 18)
+                text += '\t';
+            else if (pick < 20)
+                text += static_cast<char>(0xC0 + random() % 0x3F);
+            else
+                text += letters[random() % (sizeof letters - 1)];
+        }
+        if (text.size() < bytes) {
+            if (crlf)
+                text += '\r';
+            text += '\n';
+        }
+    }
+    text.resize(bytes);
+    return text;
+}
+
+MessageBoxCatcher::MessageBoxCatcher()
+    : hook_(SetWindowsHookExA(WH_CBT, CatchBoxes, nullptr, GetCurrentThreadId()))
+{
+    caughtBoxes.clear();
+}
+
+MessageBoxCatcher::~MessageBoxCatcher()
+{
+    UnhookWindowsHookEx(hook_);
+    caughtBoxes.clear();
+}
+
+const std::vector<CaughtBox>& MessageBoxCatcher::boxes() const
+{
+    return caughtBoxes;
+}
+
+void MessageBoxCatcher::Clear()
+{
+    caughtBoxes.clear();
+}
+
+int GdiHeadroom()
+{
+    std::vector<HFONT> fonts;
+    LOGFONTA probe{};
+    probe.lfHeight = -12;
+    lstrcpyA(probe.lfFaceName, "Courier");
+    for (;;) {
+        HFONT font = CreateFontIndirectA(&probe);
+        if (font == nullptr)
+            break;
+        fonts.push_back(font);
+    }
+    for (HFONT font : fonts)
+        DeleteObject(font);
+    return static_cast<int>(fonts.size());
+}
+
+void UseViewFont(const char* face, LONG height, BYTE pitchAndFamily)
+{
+    viewFont = LOGFONTA{};
+    viewFont.lfHeight = height;
+    viewFont.lfWeight = FW_NORMAL;
+    viewFont.lfPitchAndFamily = pitchAndFamily;
+    lstrcpynA(viewFont.lfFaceName, face, LF_FACESIZE);
+}
+
+int CharWidth(BYTE character)
+{
+    HDC screen = GetDC(nullptr);
+    INT width = 0;
+    {
+        ViewFontDC view(screen);
+        GetCharWidthA(view.dc(), character, character, &width);
+    }
+    ReleaseDC(nullptr, screen);
+    return width;
+}
+
+Viewer::Viewer(int clientWidth, int clientHeight, bool comment)
+{
+    RECT outer = {0, 0, clientWidth, clientHeight};
+    constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL;
+    AdjustWindowRect(&outer, style, !comment);
+    window_ = CreateWindowExA(0, comment ? CommentViewerClass : FileViewerClass, "test", style, 10, 10,
+                              outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, moduleInstance,
+                              nullptr);
+    if (window_ != nullptr) {
+        state()->commentMode = comment ? 1 : 0;
+        SetClientSize(clientWidth, clientHeight);
+        ShowWindow(window_, SW_SHOWNOACTIVATE);
+        Validate();
+    }
+}
+
+Viewer::~Viewer()
+{
+    if (IsWindow(window_))
+        DestroyWindow(window_);
+}
+
+int Viewer::Load(const std::string& path)
+{
+    lstrcpynA(state()->path, path.c_str(), sizeof state()->path);
+    int result = LoadFromTop(state());
+    Paint();
+    return result;
+}
+
+void Viewer::SetClientSize(int width, int height)
+{
+    // The scroll bars come and go with the ranges; adjust until the client area is what was asked.
+    for (int round = 0; round < 4; ++round) {
+        RECT client, outer;
+        GetClientRect(window_, &client);
+        GetWindowRect(window_, &outer);
+        int dx = width - client.right;
+        int dy = height - client.bottom;
+        if (dx == 0 && dy == 0)
+            break;
+        SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left + dx, outer.bottom - outer.top + dy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Paint();
+    }
+}
+
+void Viewer::Paint()
+{
+    SendMessageA(window_, WM_PAINT, 0, 0);
+    Validate();
+}
+
+void Viewer::Key(WPARAM key)
+{
+    SendMessageA(window_, WM_KEYDOWN, key, 0);
+}
+
+void Viewer::VScroll(WORD code, WORD position)
+{
+    SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(code, position), 0);
+}
+
+void Viewer::HScroll(WORD code, WORD position)
+{
+    SendMessageA(window_, WM_HSCROLL, MAKEWPARAM(code, position), 0);
+}
+
+void Viewer::Pump()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+bool Viewer::NeedsPaint() const
+{
+    return GetUpdateRect(window_, nullptr, FALSE) != FALSE;
+}
+
+void Viewer::Validate()
+{
+    ValidateRect(window_, nullptr);
+}
+
+DWORD Viewer::TopOffset()
+{
+    ViewState* s = state();
+    ReturnToBlockStart(s);
+    ViewFontDC view(window_);
+    for (DWORD i = 0; i < s->lineInBlock; ++i)
+        LayOutLine(s, view.dc(), 0, 0);
+    return s->bufferStart + s->cursor;
+}
+
+std::vector<DWORD> ReferenceLineStarts(const std::string& text, bool wordWrap, int clientWidth, HDC dc)
+{
+    INT widths[256];
+    GetCharWidthA(dc, 0, 255, widths);
+    std::vector<DWORD> starts;
+    size_t at = 0;
+    const size_t size = text.size();
+    while (at < size) {
+        starts.push_back(static_cast<DWORD>(at));
+        size_t lineStart = at;
+        int pen = 0;
+        size_t next = size;
+        for (size_t i = at; i < size; ++i) {
+            const BYTE byte = static_cast<BYTE>(text[i]);
+            if (byte == '\n') {
+                next = i + 1;
+                break;
+            }
+            if (byte == '\r' || !wordWrap)
+                continue;
+            if (byte == '\t') {
+                for (int stop = 0; stop < TabStopCount; ++stop)
+                    if (tabStops[stop] > pen) {
+                        pen = tabStops[stop];
+                        break;
+                    }
+            } else {
+                pen += widths[byte];
+            }
+            if (pen > clientWidth) {
+                // Back to just after the nearest break before this character, never before the line;
+                // without one the line ends before it, or after it when it is the line's first.
+                next = i == lineStart ? i + 1 : i;
+                for (size_t j = i; j-- > lineStart;)
+                    if (IsBreak(static_cast<BYTE>(text[j]))) {
+                        next = j + 1;
+                        break;
+                    }
+                break;
+            }
+        }
+        at = next;
+    }
+    return starts;
+}
+
+}  // namespace testing_support
+
+// One process: the viewer classes registered for this program, as the library's attach does.
+int main(int argc, char** argv)
+{
+    moduleInstance = GetModuleHandleA(nullptr);
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    GetVersionExA(&version);
+    platformId = version.dwPlatformId;
+    RegisterViewClasses(moduleInstance);
+    testing_support::UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,97 @@
+// What the tests share: temp folders and files, real viewer windows, message boxes caught and
+// closed, and the GDI headroom probe.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "window/viewstate.h"
+
+namespace testing_support {
+
+// A fresh folder under the temp path, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+// A file whose size is set without writing its bytes (sparse where the file system allows).
+bool MakeSizedFile(const std::string& path, ULONGLONG size);
+// Seeded text: lines of printable characters, blanks, hyphens and tabs, at most maxLine bytes each.
+std::string RandomText(unsigned seed, size_t bytes, int maxLine, bool crlf = false);
+
+// Every message box of this thread, as it appeared; each is closed with OK at once.
+struct CaughtBox {
+    std::string caption;
+    std::string text;
+    HWND owner;
+    UINT iconStyle;  // MB_ICONERROR when the box shows the error icon
+};
+class MessageBoxCatcher {
+public:
+    MessageBoxCatcher();
+    ~MessageBoxCatcher();
+    MessageBoxCatcher(const MessageBoxCatcher&) = delete;
+    MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
+    const std::vector<CaughtBox>& boxes() const;
+    void Clear();
+
+private:
+    HHOOK hook_;
+};
+
+// How many more fonts the process can create; a shrinking figure means a leaked GDI object.
+int GdiHeadroom();
+
+// The view font the tests use, set directly (the settings file is not involved).
+void UseViewFont(const char* face, LONG height, BYTE pitchAndFamily = 0);
+// The width of one character in the view font, as the font itself answers.
+int CharWidth(BYTE character);
+
+// A file viewer made in-process, with a client area of the given size.
+class Viewer {
+public:
+    Viewer(int clientWidth, int clientHeight, bool comment = false);
+    ~Viewer();
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+    HWND window() const { return window_; }
+    ViewState* state() const { return StateOf(window_); }
+    // Loads the file as DispFile does (path, then a load from the top) and paints once.
+    int Load(const std::string& path);
+    void SetClientSize(int width, int height);
+    // Handles WM_PAINT now, as the message loop would.
+    void Paint();
+    void Key(WPARAM key);
+    void VScroll(WORD code, WORD position = 0);
+    void HScroll(WORD code, WORD position = 0);
+    // Handles every message waiting for this thread (posted ones included).
+    void Pump();
+    bool NeedsPaint() const;
+    // Clears the update region, so a later test sees only what it asks for.
+    void Validate();
+    // The offset of the top line, as the block table and lineInBlock give it, counted from the
+    // block start with the skipping walk in this window's width and wrap.
+    DWORD TopOffset();
+
+private:
+    HWND window_;
+};
+
+// Byte offsets where each display line of the text starts, by an independent walk over the whole
+// text in memory: the same rules, widths from the font, no buffer.
+std::vector<DWORD> ReferenceLineStarts(const std::string& text, bool wordWrap, int clientWidth, HDC dc);
+
+}  // namespace testing_support
