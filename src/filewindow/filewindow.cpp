@@ -102,7 +102,8 @@ int SlideBuffer(ViewState* state, int direction)
 
 namespace {
 
-// The last bytes of the file, as many as the comment length says, clamped to the file and the buffer.
+// The comment is the file's last bytes, as many as the host says, clamped to the file; the buffer
+// holds its beginning when it is longer than the buffer.
 void ReadComment(HFILE file, ViewState* state)
 {
     HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
@@ -112,11 +113,11 @@ void ReadComment(HFILE file, ViewState* state)
     LONGLONG length = state->fileSize;
     if (length > size.QuadPart)
         length = size.QuadPart;
+    LARGE_INTEGER offset;
+    offset.QuadPart = size.QuadPart - length;
     if (length > static_cast<LONGLONG>(BufferSize))
         length = BufferSize;
     state->fileSize = static_cast<DWORD>(length);
-    LARGE_INTEGER offset;
-    offset.QuadPart = size.QuadPart - length;
     SetFilePointerEx(handle, offset, nullptr, FILE_BEGIN);
     _lread(file, state->buffer, static_cast<UINT>(length));
     state->loaded = 1;
