@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -49,7 +50,14 @@ LRESULT CALLBACK CatchBoxes(int code, WPARAM wParam, LPARAM lParam)
             // The message box's text is its static control 0xFFFF.
             text.resize(GetDlgItemTextA(box, 0xFFFF, &text[0], static_cast<int>(text.size())));
             HWND owner = GetWindow(box, GW_OWNER);
-            UINT icon = GetDlgItem(box, 0x0014) != nullptr ? MB_ICONERROR : 0;
+            // The icon control is 0x14 on Windows and 0x440 under Wine; the error icon is the shared IDI_HAND.
+            HWND iconControl = GetDlgItem(box, 0x0014);
+            if (iconControl == nullptr)
+                iconControl = GetDlgItem(box, 0x0440);
+            const HICON shown = iconControl != nullptr
+                                    ? reinterpret_cast<HICON>(SendMessageA(iconControl, STM_GETICON, 0, 0))
+                                    : nullptr;
+            UINT icon = shown != nullptr && shown == LoadIconA(nullptr, IDI_HAND) ? MB_ICONERROR : 0;
             caughtBoxes.push_back({caption, text, owner, icon});
             // Only message boxes are closed here; other dialogs are the test's own to drive.
             if (GetDlgItem(box, 0xFFFF) != nullptr)
@@ -217,6 +225,94 @@ int CharWidth(BYTE character)
     }
     ReleaseDC(nullptr, screen);
     return width;
+}
+
+Canvas::Canvas(int width, int height, COLORREF fill)
+    : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)), bitmap_(nullptr), previous_(nullptr),
+      bits_(nullptr)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down: row y starts at y * width
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bits_ = static_cast<DWORD*>(bits);
+    previous_ = SelectObject(dc_, bitmap_);
+    Fill(fill);
+}
+
+Canvas::~Canvas()
+{
+    SelectObject(dc_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+}
+
+void Canvas::Fill(COLORREF colour)
+{
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT all = {0, 0, width_, height_};
+    FillRect(dc_, &all, brush);
+    DeleteObject(brush);
+}
+
+COLORREF Canvas::Pixel(int x, int y) const
+{
+    GdiFlush();
+    return Raw(x, y);
+}
+
+COLORREF Canvas::Raw(int x, int y) const
+{
+    const DWORD pixel = bits_[static_cast<size_t>(y) * width_ + x];  // 0x00RRGGBB
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+bool Canvas::AllOf(COLORREF colour, const RECT& area) const
+{
+    GdiFlush();
+    for (int y = std::max<LONG>(area.top, 0); y < std::min<LONG>(area.bottom, height_); ++y)
+        for (int x = std::max<LONG>(area.left, 0); x < std::min<LONG>(area.right, width_); ++x)
+            if (Raw(x, y) != colour)
+                return false;
+    return true;
+}
+
+int Canvas::FirstColumnNot(COLORREF colour, const RECT& area) const
+{
+    GdiFlush();
+    for (int x = std::max<LONG>(area.left, 0); x < std::min<LONG>(area.right, width_); ++x)
+        for (int y = std::max<LONG>(area.top, 0); y < std::min<LONG>(area.bottom, height_); ++y)
+            if (Raw(x, y) != colour)
+                return x;
+    return -1;
+}
+
+bool Canvas::FindDifference(const Canvas& other, POINT* where) const
+{
+    GdiFlush();
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+            if (Raw(x, y) != other.Raw(x, y)) {
+                *where = {x, y};
+                return true;
+            }
+    return false;
+}
+
+void DrawRowText(HDC dc, int x, int y, const std::string& text, int tabOrigin)
+{
+    HFONT font = CreateFontIndirectA(&viewFont);
+    HGDIOBJ previous = SelectObject(dc, font);
+    const int mode = SetBkMode(dc, TRANSPARENT);
+    TabbedTextOutA(dc, x, y, text.data(), static_cast<int>(text.size()), TabStopCount, tabStops, tabOrigin);
+    SetBkMode(dc, mode);
+    SelectObject(dc, previous);
+    DeleteObject(font);
 }
 
 Viewer::Viewer(int clientWidth, int clientHeight, bool comment)

@@ -60,6 +60,39 @@ void UseViewFont(const char* face, LONG height, BYTE pitchAndFamily = 0);
 // The width of one character in the view font, as the font itself answers.
 int CharWidth(BYTE character);
 
+// A memory DC holding a 32-bit bitmap whose pixels a test reads straight back.
+class Canvas {
+public:
+    Canvas(int width, int height, COLORREF fill);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    HDC dc() const { return dc_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    void Fill(COLORREF colour);
+    COLORREF Pixel(int x, int y) const;
+    // Whether every pixel of the area (clipped to the canvas) has this colour.
+    bool AllOf(COLORREF colour, const RECT& area) const;
+    // The leftmost column of the area with a pixel of another colour; -1 when there is none.
+    int FirstColumnNot(COLORREF colour, const RECT& area) const;
+    // The first pixel, row by row, where two canvases of one size differ; false when none does.
+    bool FindDifference(const Canvas& other, POINT* where) const;
+
+private:
+    COLORREF Raw(int x, int y) const;  // without flushing GDI first
+    int width_;
+    int height_;
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ previous_;
+    DWORD* bits_;
+};
+
+// Draws text as a viewer row is drawn, for comparison: a font made from viewFont, transparent,
+// tabs at tabStops from the origin. Independent of the viewer's own font holder.
+void DrawRowText(HDC dc, int x, int y, const std::string& text, int tabOrigin);
+
 // A file viewer made in-process, with a client area of the given size.
 class Viewer {
 public:

@@ -30,7 +30,25 @@ void SkipLines(ViewState* state, HDC dc, DWORD lines)
         SkipLine(state, dc);
 }
 
+// The top line before a movement, put back when the file cannot be read on the way.
+struct TopLine {
+    explicit TopLine(const ViewState* state) : block(state->block), lineInBlock(state->lineInBlock) {}
+    void Restore(ViewState* state) const
+    {
+        state->block = block;
+        state->lineInBlock = lineInBlock;
+    }
+    DWORD block;
+    DWORD lineInBlock;
+};
+
 }  // namespace
+
+bool ReadyToMove(const ViewState* state)
+{
+    // scrollMax is chosen at every paint and is never 0 after one.
+    return state->loaded && state->scrollMax > 0;
+}
 
 void OnKeyDown(HWND window, WPARAM key)
 {
@@ -43,7 +61,7 @@ void OnKeyDown(HWND window, WPARAM key)
             LoadFromTop(state);
         return;
     }
-    if (!state->loaded)
+    if (!ReadyToMove(state))
         return;
     switch (key) {
     case VK_PRIOR: PageUp(state); break;
@@ -73,6 +91,9 @@ void LineDown(ViewState* state)
     {
         ViewFontDC view(state->window);
         SkipLines(state, view.dc(), state->lineInBlock + 1);
+        // Unread, the cursor is not on the new top line: nothing may be recorded from it.
+        if (state->readFailed)
+            return;
         if (++state->lineInBlock == state->blockLength)
             EnterNextBlock(state);
         if (state->linesPerPage > 1)
@@ -89,6 +110,8 @@ void PageDown(ViewState* state)
     {
         ViewFontDC view(state->window);
         SkipLines(state, view.dc(), state->lineInBlock + 1);
+        if (state->readFailed)
+            return;
         for (int i = 1; i < state->linesPerPage; ++i) {
             ++state->lineInBlock;
             if (!SkipLine(state, view.dc()))
@@ -102,6 +125,7 @@ void PageUp(ViewState* state)
 {
     if (state->lineInBlock == 0 && state->block == 0)
         return;
+    const TopLine before(state);
     const DWORD lines = state->linesPerPage > 0 ? state->linesPerPage - 1 : 0;
     if (lines > state->lineInBlock) {
         if (state->block > 0) {
@@ -116,11 +140,16 @@ void PageUp(ViewState* state)
     } else {
         state->lineInBlock -= lines;
     }
+    if (state->readFailed) {
+        before.Restore(state);
+        return;
+    }
     RequestRepaint(state);
 }
 
 void LineUp(ViewState* state)
 {
+    const TopLine before(state);
     if (state->lineInBlock != 0) {
         --state->lineInBlock;
     } else if (state->block == 0) {
@@ -135,6 +164,10 @@ void LineUp(ViewState* state)
     {
         ViewFontDC view(state->window);
         SkipLines(state, view.dc(), state->lineInBlock);
+    }
+    if (state->readFailed) {
+        before.Restore(state);
+        return;
     }
     RequestRepaint(state);
     UpdateWindow(state->window);

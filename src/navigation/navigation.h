@@ -3,6 +3,9 @@
 
 #include "window/viewstate.h"
 
+// Until a file is loaded and the window painted, the position and page geometry mean nothing.
+bool ReadyToMove(const ViewState* state);
+
 void OnKeyDown(HWND window, WPARAM key);
 void LineDown(ViewState* state);
 void LineUp(ViewState* state);

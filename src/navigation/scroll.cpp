@@ -54,6 +54,8 @@ void OnVScroll(ViewState* state, WPARAM code, WPARAM position)
 
 void OnHScroll(ViewState* state, WPARAM code, WPARAM position)
 {
+    if (!ReadyToMove(state))
+        return;
     switch (LOWORD(code)) {
     case SB_LINELEFT: SendKey(state, VK_LEFT); break;
     case SB_LINERIGHT: SendKey(state, VK_RIGHT); break;
@@ -102,7 +104,7 @@ void StepBackLine(ViewState* state)
 void JumpToThumb(ViewState* state, WPARAM position)
 {
     const DWORD p = LOWORD(position);
-    if (p == state->thumb || state->scrollMax <= 0)
+    if (!ReadyToMove(state) || p == state->thumb)
         return;
     ULONGLONG scaled = static_cast<ULONGLONG>(p) * state->fileSize / static_cast<DWORD>(state->scrollMax);
     // Only a stray position past the range can point beyond the file.
@@ -111,7 +113,11 @@ void JumpToThumb(ViewState* state, WPARAM position)
         LoadFromTop(state);
         return;
     }
-    ReturnToBlockStart(state);
+    // A block start that cannot be read back leaves the view where it was.
+    const DWORD fromBlock = state->block;
+    const DWORD fromLine = state->lineInBlock;
+    if (!ReturnToBlockStart(state))
+        return;
     state->lineInBlock = 0;
     const DWORD start = state->blockStarts[state->block];
     {
@@ -120,7 +126,11 @@ void JumpToThumb(ViewState* state, WPARAM position)
             if (target < start) {
                 while (state->blockStarts[state->block] > target)
                     --state->block;
-                ReturnToBlockStart(state);
+                if (!ReturnToBlockStart(state)) {
+                    state->block = fromBlock;
+                    state->lineInBlock = fromLine;
+                    return;
+                }
                 state->lineInBlock = 0;
             }
             while (state->bufferStart + state->cursor < target) {
