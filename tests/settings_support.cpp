@@ -1,0 +1,313 @@
+#include "settings_support.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+namespace {
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of('\\'));
+}
+
+struct OwnWindows {
+    HMODULE module;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM data)
+{
+    auto* own = reinterpret_cast<OwnWindows*>(data);
+    if (reinterpret_cast<HMODULE>(GetClassLongPtrA(window, GCLP_HMODULE)) == own->module)
+        own->windows.push_back(window);
+    return TRUE;
+}
+
+std::string ClassOf(HWND window)
+{
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND window)
+{
+    char text[256] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+LoadedLibrary::LoadedLibrary()
+{
+    const std::string from = ProgramFolder();
+    for (const char* name : {"TQV32.dll", "VXCTL32.dll"})
+        if (!CopyFileA((from + "\\" + name).c_str(), dir_.File(name).c_str(), FALSE))
+            ADD_FAILURE() << "cannot copy " << name << " from " << from;
+    module_ = LoadLibraryA(dir_.File("TQV32.dll").c_str());
+    if (module_ == nullptr) {
+        ADD_FAILURE() << "cannot load " << dir_.File("TQV32.dll");
+        return;
+    }
+    // Another copy already in the process would hold other settings and other module state.
+    char loadedFrom[MAX_PATH] = {};
+    GetModuleFileNameA(module_, loadedFrom, sizeof loadedFrom);
+    if (lstrcmpiA(loadedFrom, dir_.File("TQV32.dll").c_str()) != 0)
+        ADD_FAILURE() << "the library came from " << loadedFrom;
+    browseFile = reinterpret_cast<TQV_BrowseFile>(GetProcAddress(module_, "BrowseFile"));
+    dispFile = reinterpret_cast<TQV_DispFile>(GetProcAddress(module_, "DispFile"));
+    showComment = reinterpret_cast<TQV_ShowComment>(GetProcAddress(module_, "ShowComment"));
+}
+
+LoadedLibrary::~LoadedLibrary()
+{
+    if (module_ == nullptr)
+        return;
+    OwnWindows own{module_, {}};
+    EnumThreadWindows(GetCurrentThreadId(), CollectOwnWindow, reinterpret_cast<LPARAM>(&own));
+    for (HWND window : own.windows)
+        if (IsWindow(window))
+            DestroyWindow(window);
+    PumpMessages();
+    FreeLibrary(module_);
+}
+
+bool LoadedLibrary::IniExists() const
+{
+    return GetFileAttributesA(IniPath().c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string LoadedLibrary::IniText() const
+{
+    return ReadBytes(IniPath());
+}
+
+void LoadedLibrary::WriteIni(const std::string& text) const
+{
+    WriteBytes(IniPath(), text);
+}
+
+std::vector<std::string> LoadedLibrary::IniLines() const
+{
+    std::vector<std::string> lines;
+    const std::string text = IniText();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+void PumpMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+RECT WindowRect(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+std::string RectText(const RECT& rect)
+{
+    char text[64];
+    wsprintfA(text, "(%ld, %ld, %ld, %ld)", rect.left, rect.top, rect.right, rect.bottom);
+    return text;
+}
+
+bool HasStyle(HWND window, DWORD style)
+{
+    return (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & style) == style;
+}
+
+bool Shot::SaveBmp(const std::string& path) const
+{
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = -height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size() * sizeof(DWORD));
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+    bytes.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(DWORD));
+    WriteBytes(path, bytes);
+    return true;
+}
+
+Shot CaptureClient(HWND window)
+{
+    Shot shot;
+    RECT client{};
+    GetClientRect(window, &client);
+    shot.width = client.right;
+    shot.height = client.bottom;
+    if (shot.width <= 0 || shot.height <= 0)
+        return shot;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const DWORD* source = static_cast<const DWORD*>(bits);
+    shot.pixels.assign(source, source + static_cast<size_t>(shot.width) * shot.height);
+    for (DWORD& pixel : shot.pixels)
+        pixel &= 0xFFFFFF;
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return shot;
+}
+
+const SeenControl* SeenDialog::Control(int id) const
+{
+    for (const SeenControl& control : controls)
+        if (control.id == id)
+            return &control;
+    return nullptr;
+}
+
+namespace {
+thread_local FontDialogDriver* currentDriver = nullptr;
+constexpr UINT_PTR DriveTimer = 0x7151;
+}  // namespace
+
+// The driver's steps, run inside the dialog's own message loop.
+struct DialogDriving {
+    static void Observe(FontDialogDriver* driver, HWND dialog)
+    {
+        SeenDialog& seen = driver->seen_;
+        seen.appeared = true;
+        seen.caption = TextOf(dialog);
+        seen.rect = WindowRect(dialog);
+        seen.owner = GetWindow(dialog, GW_OWNER);
+        if (seen.owner != nullptr)
+            seen.ownerRect = WindowRect(seen.owner);
+        for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT rect = WindowRect(child);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+            seen.controls.push_back({GetDlgCtrlID(child), ClassOf(child), TextOf(child),
+                                     IsWindowVisible(child) != FALSE, rect});
+        }
+        seen.font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+        if (seen.font != nullptr)
+            GetObjectA(seen.font, sizeof seen.dialogFont, &seen.dialogFont);
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        seen.shot = CaptureClient(dialog);
+    }
+
+    // Picks an entry of one of the dialog's lists as a user would, so the dialog follows it.
+    static void Pick(HWND dialog, int list, int index)
+    {
+        HWND combo = GetDlgItem(dialog, list);
+        if (combo == nullptr || index < 0)
+            return;
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    }
+
+    static void PickByName(HWND dialog, int list, const std::string& name)
+    {
+        if (name.empty())
+            return;
+        LRESULT index = SendDlgItemMessageA(dialog, list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>(name.c_str()));
+        if (index == CB_ERR)
+            ADD_FAILURE() << "the dialog offers no \"" << name << "\" in list " << list;
+        Pick(dialog, list, static_cast<int>(index));
+    }
+
+    static void Press(HWND dialog, int button)
+    {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+    }
+
+    static void CALLBACK Tick(HWND dialog, UINT, UINT_PTR, DWORD)
+    {
+        FontDialogDriver* driver = currentDriver;
+        if (driver == nullptr || driver->dialog_ != dialog) {
+            KillTimer(dialog, DriveTimer);
+            return;
+        }
+        ++driver->ticks_;
+        if (driver->ticks_ == 1) {
+            Observe(driver, dialog);
+            PickByName(dialog, FontList, driver->face_);
+            PickByName(dialog, StyleList, driver->style_);
+            if (driver->largest_)
+                Pick(dialog, SizeList, static_cast<int>(SendDlgItemMessageA(dialog, SizeList, CB_GETCOUNT, 0, 0)) - 1);
+            Press(dialog, driver->press_ == FontDialogDriver::PressOk ? IDOK : IDCANCEL);
+        } else if (driver->ticks_ == 200) {
+            // Still open long after the button: give up on it rather than hang the test.
+            driver->seen_.stuck = true;
+            Press(dialog, IDCANCEL);
+        } else if (driver->ticks_ == 400) {
+            EndDialog(dialog, 0);
+        }
+    }
+
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        FontDialogDriver* driver = currentDriver;
+        if (code == HCBT_ACTIVATE && driver != nullptr && driver->dialog_ == nullptr) {
+            HWND window = reinterpret_cast<HWND>(wParam);
+            // A dialog, and not a message box (whose text is the static 0xFFFF).
+            if (ClassOf(window) == "#32770" && GetDlgItem(window, 0xFFFF) == nullptr) {
+                driver->dialog_ = window;
+                // Acted on from the dialog's own loop, once it has shown and painted itself.
+                SetTimer(window, DriveTimer, 10, Tick);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+FontDialogDriver::FontDialogDriver(Press press)
+    : press_(press), hook_(SetWindowsHookExA(WH_CBT, DialogDriving::Hook, nullptr, GetCurrentThreadId()))
+{
+    currentDriver = this;
+}
+
+FontDialogDriver::~FontDialogDriver()
+{
+    UnhookWindowsHookEx(hook_);
+    if (currentDriver == this)
+        currentDriver = nullptr;
+}
+
+}  // namespace testing_support

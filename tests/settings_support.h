@@ -1,0 +1,122 @@
+// What the settings and font dialog tests share: the library loaded from a folder of its own,
+// so that the settings file beside it is the test's alone, and a driver for the font dialog.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "include/tqv32.h"
+
+namespace testing_support {
+
+// TQV32.dll and VXCTL32.dll copied from this program's folder into a fresh folder and loaded from
+// there: a fresh module, whose settings file "TQ32.INI" lies in that folder.
+class LoadedLibrary {
+public:
+    LoadedLibrary();
+    // Destroys the windows of the library that are still open, then unloads it.
+    ~LoadedLibrary();
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    HMODULE module() const { return module_; }
+    bool loaded() const { return module_ != nullptr && browseFile != nullptr && dispFile != nullptr && showComment != nullptr; }
+    const TempDir& dir() const { return dir_; }
+    std::string IniPath() const { return dir_.File("TQ32.INI"); }
+    bool IniExists() const;
+    // The settings file's bytes; empty when there is none.
+    std::string IniText() const;
+    void WriteIni(const std::string& text) const;
+    // The settings file's lines that hold something, in order, without their line ends.
+    std::vector<std::string> IniLines() const;
+
+    TQV_BrowseFile browseFile = nullptr;
+    TQV_DispFile dispFile = nullptr;
+    TQV_ShowComment showComment = nullptr;
+
+private:
+    TempDir dir_;
+    HMODULE module_ = nullptr;
+};
+
+// Handles every message waiting for this thread.
+void PumpMessages();
+RECT WindowRect(HWND window);
+std::string RectText(const RECT& rect);
+bool HasStyle(HWND window, DWORD style);
+
+// A window's pixels, read back from the screen surface: 0x00RRGGBB per pixel, rows from the top.
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<DWORD> pixels;
+    DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool SaveBmp(const std::string& path) const;
+};
+// The client area of the window, with its children, as the screen shows it.
+Shot CaptureClient(HWND window);
+
+// One control of the dialog as it was when the dialog was driven.
+struct SeenControl {
+    int id;
+    std::string className;
+    std::string text;
+    bool visible;
+    RECT rect;  // client coordinates of the dialog
+};
+
+// What the font dialog showed while it was open.
+struct SeenDialog {
+    bool appeared = false;
+    HWND owner = nullptr;
+    std::string caption;
+    RECT rect{};          // screen coordinates
+    RECT ownerRect{};     // the owner's, screen coordinates
+    std::vector<SeenControl> controls;
+    Shot shot;            // the client area, once painted
+    HFONT font = nullptr; // the dialog's font, valid only while it was open
+    LOGFONTA dialogFont{};
+    bool stuck = false;   // it did not close when the button was pressed
+    const SeenControl* Control(int id) const;
+};
+
+// While alive, the next font dialog of this thread is recorded, given the choices, and closed
+// with OK or Cancel.
+class FontDialogDriver {
+public:
+    enum Press { PressOk, PressCancel };
+    explicit FontDialogDriver(Press press);
+    ~FontDialogDriver();
+    FontDialogDriver(const FontDialogDriver&) = delete;
+    FontDialogDriver& operator=(const FontDialogDriver&) = delete;
+
+    // The face to pick in the font list, by its name.
+    void PickFace(const std::string& face) { face_ = face; }
+    // The style to pick by its name; the dialog's own names ("Bold Italic").
+    void PickStyle(const std::string& style) { style_ = style; }
+    // The size list's last (largest) entry.
+    void PickLargestSize() { largest_ = true; }
+    const SeenDialog& seen() const { return seen_; }
+
+private:
+    friend struct DialogDriving;
+    Press press_;
+    std::string face_;
+    std::string style_;
+    bool largest_ = false;
+    SeenDialog seen_;
+    HHOOK hook_;
+    HWND dialog_ = nullptr;
+    int ticks_ = 0;
+};
+
+// The dialog's own control ids (the common font dialog's).
+constexpr int FontList = 1136;   // cmb1
+constexpr int StyleList = 1137;  // cmb2
+constexpr int SizeList = 1138;   // cmb3
+constexpr int LowerCaseBox = 233;
+
+}  // namespace testing_support
