@@ -1,0 +1,524 @@
+// tqvbench: times the viewer's own operations, driven as a host and a user drive them, on generated
+// files, and in the same run the limit for the same work: one handle, 64 KB reads and a byte scan
+// for line feeds over the same bytes.
+//   tqvbench [--dir FOLDER] [--runs N] [--only TEXT]
+// The files go to FOLDER (default: the folder of the program) and are deleted at the end; the
+// settings file beside the loaded library is the benchmark's own.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "include/tqv32.h"
+
+namespace {
+
+constexpr ULONGLONG KiB = 1024;
+constexpr ULONGLONG MiB = 1024 * KiB;
+constexpr ULONGLONG GiB = 1024 * MiB;
+constexpr DWORD LimitChunk = 64 * 1024;
+constexpr int Presses = 100;
+constexpr int LongestLine = 200;
+constexpr char ViewerRectangle[] = "40 40 840 640";
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Committed private memory of the process, as the address space shows it.
+SIZE_T PrivateBytes()
+{
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    const BYTE* at = nullptr;
+    while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            total += region.RegionSize;
+        const BYTE* next = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at)
+            break;
+        at = next;
+    }
+    return total;
+}
+
+class Random {
+public:
+    explicit Random(unsigned seed) : state_(seed | 1) {}
+    unsigned Next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+
+private:
+    unsigned state_;
+};
+
+// One character of mixed text: mostly letters and digits, with blanks, tabs, hyphens and bytes
+// of the upper half of the code page.
+char MixedCharacter(Random& random)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,;:()";
+    const unsigned pick = random.Next() % 100;
+    if (pick < 14)
+        return ' ';
+    if (pick < 17)
+        return '\t';
+    if (pick < 19)
+        return '-';
+    if (pick < 21)
+        return static_cast<char>(0xC0 + random.Next() % 0x3F);
+    return letters[random.Next() % (sizeof letters - 1)];
+}
+
+// Lines of 0 ... LongestLine characters, every eighth ending in CR LF; or, with lines off, one
+// line with no line feed at all.
+bool WriteMixedText(const std::string& path, ULONGLONG size, unsigned seed, bool lines)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    Random random(seed);
+    std::vector<char> chunk(MiB);
+    ULONGLONG written = 0;
+    int lineLeft = 0;
+    unsigned lineNumber = 0;
+    bool ok = true;
+    while (ok && written < size) {
+        const DWORD count = static_cast<DWORD>(std::min<ULONGLONG>(chunk.size(), size - written));
+        for (DWORD i = 0; i < count; ++i) {
+            if (!lines) {
+                chunk[i] = MixedCharacter(random);
+                continue;
+            }
+            if (lineLeft > 0) {
+                chunk[i] = MixedCharacter(random);
+                if (--lineLeft == 0 && ++lineNumber % 8 == 0)
+                    lineLeft = -1;
+            } else if (lineLeft == -1) {
+                chunk[i] = '\r';
+                lineLeft = 0;
+            } else {
+                chunk[i] = '\n';
+                lineLeft = static_cast<int>(random.Next() % (LongestLine + 1));
+            }
+        }
+        DWORD done = 0;
+        ok = WriteFile(file, chunk.data(), count, &done, nullptr) && done == count;
+        written += done;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+volatile DWORD lineFeedsSeen = 0;
+
+// The limit: the first `bytes` bytes through one handle in 64 KB reads, each byte looked at.
+double ReadLimit(const std::string& path, ULONGLONG bytes)
+{
+    static std::vector<BYTE> chunk(LimitChunk);
+    const double start = Now();
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    DWORD lineFeeds = 0;
+    ULONGLONG done = 0;
+    while (done < bytes) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<ULONGLONG>(LimitChunk, bytes - done));
+        if (!ReadFile(file, chunk.data(), want, &got, nullptr) || got == 0)
+            break;
+        for (DWORD i = 0; i < got; ++i)
+            lineFeeds += chunk[i] == '\n';
+        done += got;
+    }
+    CloseHandle(file);
+    const double seconds = Now() - start;
+    lineFeedsSeen = lineFeeds;
+    return seconds;
+}
+
+template <class Function>
+Function Export(HMODULE library, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+void Pump()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+struct Library {
+    TQV_BrowseFile browseFile = nullptr;
+    TQV_DispFile dispFile = nullptr;
+    std::string settings;  // the settings file beside the loaded library
+};
+
+bool LoadViewerLibrary(Library* library)
+{
+    HMODULE module = LoadLibraryA("TQV32.dll");
+    if (module == nullptr)
+        return false;
+    library->browseFile = Export<TQV_BrowseFile>(module, "BrowseFile");
+    library->dispFile = Export<TQV_DispFile>(module, "DispFile");
+    char name[MAX_PATH];
+    DWORD length = GetModuleFileNameA(module, name, sizeof name);
+    if (library->browseFile == nullptr || library->dispFile == nullptr || length == 0 || length >= sizeof name)
+        return false;
+    std::string path(name, length);
+    library->settings = path.substr(0, path.find_last_of('\\') + 1) + "TQ32.INI";
+    return true;
+}
+
+// New viewers take their placement and word wrap from the settings file; the font keeps its default.
+void UseSettings(const Library& library, bool wordWrap)
+{
+    WritePrivateProfileStringA("TQView", "viewerrect", ViewerRectangle, library.settings.c_str());
+    WritePrivateProfileStringA("TQView", "wordwrap", wordWrap ? "1" : "0", library.settings.c_str());
+}
+
+HWND OpenViewer(const Library& library, const std::string& path, bool wordWrap)
+{
+    UseSettings(library, wordWrap);
+    HWND window = library.browseFile(nullptr);
+    if (window == nullptr)
+        return nullptr;
+    library.dispFile(window, path.c_str());
+    UpdateWindow(window);
+    Pump();
+    return window;
+}
+
+void CloseViewer(HWND window)
+{
+    DestroyWindow(window);
+    Pump();
+}
+
+int ScrollMax(HWND window)
+{
+    int low = 0, high = 0;
+    GetScrollRange(window, SB_VERT, &low, &high);
+    return high;
+}
+
+void Key(HWND window, WPARAM key)
+{
+    SendMessageA(window, WM_KEYDOWN, key, 0);
+    UpdateWindow(window);
+}
+
+void ReleaseThumb(HWND window, int position)
+{
+    SendMessageA(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), 0);
+    UpdateWindow(window);
+}
+
+void Home(HWND window)
+{
+    Key(window, VK_HOME);
+    Pump();
+}
+
+struct TestFile {
+    const char* label;
+    std::string path;
+    ULONGLONG size;
+};
+
+struct Row {
+    std::string operation;
+    std::string file;
+    bool wordWrap;
+    double seconds;
+    double limit;          // below 0 where no limit applies
+    SIZE_T memoryBefore;   // 0 where not taken
+    SIZE_T memoryAfter;
+};
+
+class Bench {
+public:
+    Bench(const Library& library, int runs, std::string only) : library_(library), runs_(runs), only_(std::move(only)) {}
+
+    void OpenAndPaint(const TestFile& file, bool wordWrap, double limitBytes)
+    {
+        if (!Wanted("open + first paint", file))
+            return;
+        std::vector<double> times;
+        SIZE_T before = 0, after = 0;
+        UseSettings(library_, wordWrap);
+        for (int run = 0; run < runs_; ++run) {
+            before = PrivateBytes();
+            const double start = Now();
+            HWND window = library_.browseFile(nullptr);
+            library_.dispFile(window, file.path.c_str());
+            UpdateWindow(window);
+            times.push_back(Now() - start);
+            after = PrivateBytes();
+            CloseViewer(window);
+        }
+        Add({"open + first paint", file.label, wordWrap, Median(times), Limit(file, limitBytes), before, after});
+    }
+
+    // Page Down, then Line Up, each pressed 100 times, from the top or from a thumb release at 90 %.
+    void PageMoves(const TestFile& file, bool wordWrap, bool deep)
+    {
+        const std::string where = deep ? ", 90 %" : ", top";
+        const std::string down = "Page Down x100" + where, up = "Line Up x100" + where;
+        if (!Wanted(down, file) && !Wanted(up, file))
+            return;
+        HWND window = OpenViewer(library_, file.path, wordWrap);
+        std::vector<double> downTimes, upTimes;
+        for (int run = 0; run < runs_; ++run) {
+            Home(window);
+            if (deep)
+                ReleaseThumb(window, ScrollMax(window) * 9 / 10);
+            double start = Now();
+            for (int i = 0; i < Presses; ++i)
+                Key(window, VK_NEXT);
+            downTimes.push_back(Now() - start);
+            start = Now();
+            for (int i = 0; i < Presses; ++i)
+                Key(window, VK_UP);
+            upTimes.push_back(Now() - start);
+        }
+        CloseViewer(window);
+        Add({down, file.label, wordWrap, Median(downTimes), -1, 0, 0});
+        Add({up, file.label, wordWrap, Median(upTimes), -1, 0, 0});
+    }
+
+    // End from the top (the posted scroll message and the paint included), and a thumb released at
+    // the middle of the bar from the top.
+    void LongWalks(const TestFile& file, bool wordWrap)
+    {
+        const bool end = Wanted("End", file), middle = Wanted("thumb at middle", file);
+        if (!end && !middle)
+            return;
+        HWND window = OpenViewer(library_, file.path, wordWrap);
+        const int scrollMax = ScrollMax(window);
+        std::vector<double> endTimes, middleTimes;
+        for (int run = 0; run < runs_; ++run) {
+            if (end) {
+                Home(window);
+                const double start = Now();
+                SendMessageA(window, WM_KEYDOWN, VK_END, 0);
+                Pump();
+                UpdateWindow(window);
+                endTimes.push_back(Now() - start);
+            }
+            if (middle) {
+                Home(window);
+                const double start = Now();
+                ReleaseThumb(window, scrollMax / 2);
+                middleTimes.push_back(Now() - start);
+            }
+        }
+        CloseViewer(window);
+        if (end)
+            Add({"End", file.label, wordWrap, Median(endTimes), Limit(file, static_cast<double>(file.size)), 0, 0});
+        if (middle) {
+            const double half = static_cast<double>(file.size) * (scrollMax / 2) / scrollMax;
+            Add({"thumb at middle", file.label, wordWrap, Median(middleTimes), Limit(file, half), 0, 0});
+        }
+    }
+
+    const std::vector<Row>& rows() const { return rows_; }
+
+private:
+    bool Wanted(const std::string& operation, const TestFile& file) const
+    {
+        return only_.empty() || (operation + " " + file.label).find(only_) != std::string::npos;
+    }
+
+    double Limit(const TestFile& file, double bytes)
+    {
+        if (bytes < 0)
+            return -1;
+        std::vector<double> times;
+        for (int run = 0; run < runs_; ++run)
+            times.push_back(ReadLimit(file.path, static_cast<ULONGLONG>(bytes)));
+        return Median(times);
+    }
+
+    void Add(const Row& row)
+    {
+        rows_.push_back(row);
+        PrintRow(row);
+    }
+
+    static void PrintRow(const Row& row)
+    {
+        char limit[32] = "-", ratio[32] = "-", memory[64] = "-";
+        if (row.limit > 0) {
+            std::snprintf(limit, sizeof limit, "%.1f ms", row.limit * 1000);
+            std::snprintf(ratio, sizeof ratio, "%.2f", row.seconds / row.limit);
+        }
+        if (row.memoryBefore != 0)
+            std::snprintf(memory, sizeof memory, "%lu -> %lu KB", static_cast<unsigned long>(row.memoryBefore / 1024),
+                          static_cast<unsigned long>(row.memoryAfter / 1024));
+        std::printf("| %-22s | %-18s | %-4s | %10.2f ms | %10s | %6s | %-18s |\n", row.operation.c_str(),
+                    row.file.c_str(), row.wordWrap ? "on" : "off", row.seconds * 1000, limit, ratio, memory);
+        std::fflush(stdout);
+    }
+
+    const Library& library_;
+    int runs_;
+    std::string only_;
+    std::vector<Row> rows_;
+};
+
+const Row* FindRow(const std::vector<Row>& rows, const std::string& operation, const std::string& file, bool wrap)
+{
+    for (const Row& row : rows)
+        if (row.operation == operation && row.file == file && row.wordWrap == wrap)
+            return &row;
+    return nullptr;
+}
+
+// The three targets, as ratios.
+void PrintTargets(const std::vector<Row>& rows)
+{
+    std::printf("\nTargets:\n");
+    struct Target {
+        const char* what;
+        const Row* measured;
+        const Row* against;  // null: against the row's own limit
+        double most;
+    };
+    const Target targets[] = {
+        {"End, 100 MB text, wrap off, against its limit", FindRow(rows, "End", "100 MB text", false), nullptr, 3.0},
+        {"End, 100 MB text, wrap on, against its limit", FindRow(rows, "End", "100 MB text", true), nullptr, 5.0},
+        {"open + first paint, 1 GB against 1 KB", FindRow(rows, "open + first paint", "1 GB text", false),
+         FindRow(rows, "open + first paint", "1 KB text", false), 1.2},
+        {"Page Down x100, 90 % against top, 100 MB", FindRow(rows, "Page Down x100, 90 %", "100 MB text", false),
+         FindRow(rows, "Page Down x100, top", "100 MB text", false), 1.3},
+    };
+    for (const Target& target : targets) {
+        if (target.measured == nullptr || (target.against == nullptr && target.measured->limit <= 0))
+            continue;
+        const double base = target.against != nullptr ? target.against->seconds : target.measured->limit;
+        const double ratio = target.measured->seconds / base;
+        std::printf("- %s: %.2fx (target at most %.1fx): %s\n", target.what, ratio, target.most,
+                    ratio <= target.most ? "met" : "NOT met");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string folder;
+    std::string only;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
+            folder = argv[++i];
+        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            only = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: tqvbench [--dir FOLDER] [--runs N] [--only TEXT]\n");
+            return 1;
+        }
+    }
+    if (folder.empty()) {
+        char self[MAX_PATH];
+        DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
+        folder = std::string(self, length);
+        folder.resize(folder.find_last_of('\\'));
+    }
+
+    Library library;
+    if (!LoadViewerLibrary(&library)) {
+        std::fprintf(stderr, "tqvbench: cannot load TQV32.dll and its exports (error %lu)\n", GetLastError());
+        return 2;
+    }
+    DeleteFileA(library.settings.c_str());
+
+    TestFile files[] = {
+        {"1 KB text", folder + "\\bench-1k.txt", KiB},
+        {"1 MB text", folder + "\\bench-1m.txt", MiB},
+        {"100 MB text", folder + "\\bench-100m.txt", 100 * MiB},
+        {"100 MB one line", folder + "\\bench-line.txt", 100 * MiB},
+        {"1 GB text", folder + "\\bench-1g.txt", GiB},
+    };
+    TestFile& small = files[0];
+    TestFile& medium = files[1];
+    TestFile& large = files[2];
+    TestFile& line = files[3];
+    TestFile& huge = files[4];
+
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    std::printf("tqvbench %04u-%02u-%02u: %lu cores, median of %d runs\n", today.wYear, today.wMonth, today.wDay,
+                static_cast<unsigned long>(system.dwNumberOfProcessors), runs);
+    std::fflush(stdout);
+
+    const double generating = Now();
+    bool made = true;
+    unsigned seed = 1;
+    for (TestFile& file : files)
+        made = made && WriteMixedText(file.path, file.size, seed++, &file != &line);
+    if (!made) {
+        std::fprintf(stderr, "tqvbench: cannot write the files in %s\n", folder.c_str());
+        for (const TestFile& file : files)
+            DeleteFileA(file.path.c_str());
+        return 3;
+    }
+    std::printf("files written in %.1f s\n\n", Now() - generating);
+    std::printf("| %-22s | %-18s | %-4s | %13s | %10s | %6s | %-18s |\n", "operation", "file", "wrap", "median",
+                "limit", "ratio", "private memory");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(24, '-').c_str(), std::string(20, '-').c_str(),
+                std::string(6, '-').c_str(), std::string(15, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(20, '-').c_str());
+
+    Bench bench(library, runs, only);
+    for (const TestFile* file : {&small, &medium, &large, &huge})
+        bench.OpenAndPaint(*file, false, -1);
+    // The first row of a file that is one line is the whole file.
+    bench.OpenAndPaint(line, false, static_cast<double>(line.size));
+    bench.OpenAndPaint(large, true, -1);
+    bench.OpenAndPaint(huge, true, -1);
+    for (bool wordWrap : {false, true}) {
+        bench.PageMoves(large, wordWrap, false);
+        bench.PageMoves(large, wordWrap, true);
+    }
+    for (bool wordWrap : {false, true})
+        for (const TestFile* file : {&medium, &large, &line})
+            bench.LongWalks(*file, wordWrap);
+    PrintTargets(bench.rows());
+
+    for (const TestFile& file : files)
+        DeleteFileA(file.path.c_str());
+    DeleteFileA(library.settings.c_str());
+    return 0;
+}
