@@ -152,6 +152,7 @@ int LoadFromTop(ViewState* state)
 
 bool ReturnToBlockStart(ViewState* state)
 {
+    CHECK_INDEX(state->block, BlockCapacity);
     DWORD start = state->blockStarts[state->block];
     while (start < state->bufferStart) {
         if (!SlideBuffer(state, SlideBackward)) {

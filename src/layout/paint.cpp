@@ -28,8 +28,10 @@ void PaintPage(ViewState* state, HDC dc)
     state->thumb = thumb;
     SetScrollPos(state->window, SB_VERT, static_cast<int>(thumb), TRUE);
     for (int row = 0; row < state->linesPerPage; ++row) {
-        if (state->lineInBlock + row == state->blockLength && state->block + 1 < BlockCapacity)
+        if (state->lineInBlock + row == state->blockLength && state->block + 1 < BlockCapacity) {
+            CHECK_INDEX(state->block + 1, BlockCapacity);
             state->blockStarts[state->block + 1] = state->bufferStart + state->cursor;
+        }
         LayOutLine(state, dc, row, 1);
     }
     state->quietReads = wasQuiet;

@@ -27,8 +27,10 @@ bool BringCursorIntoBuffer(ViewState* state)
 // Keeps every second block start so the table covers twice the lines per block.
 void ThinBlockTable(ViewState* state)
 {
-    for (DWORD k = 1; k < BlockCapacity / 2; ++k)
+    for (DWORD k = 1; k < BlockCapacity / 2; ++k) {
+        CHECK_INDEX(2 * k, BlockCapacity);
         state->blockStarts[k] = state->blockStarts[2 * k];
+    }
     state->lineInBlock += (state->block % 2) * state->blockLength;
     state->block /= 2;
     state->blockLength *= 2;

@@ -132,6 +132,7 @@ void PageUp(ViewState* state)
             --state->block;
             const long long line = static_cast<long long>(state->lineInBlock) - lines + state->blockLength;
             state->lineInBlock = line > 0 ? static_cast<DWORD>(line) : 0;
+            CHECK_INDEX(state->block, BlockCapacity);
             if (state->blockStarts[state->block] < state->bufferStart)
                 SlideBuffer(state, SlideBackward);
         } else {
@@ -157,6 +158,7 @@ void LineUp(ViewState* state)
     } else {
         --state->block;
         state->lineInBlock = state->blockLength - 1;
+        CHECK_INDEX(state->block, BlockCapacity);
         if (state->blockStarts[state->block] < state->bufferStart)
             SlideBuffer(state, SlideBackward);
     }

@@ -96,6 +96,7 @@ void StepBackLine(ViewState* state)
     } else if (state->block > 0) {
         state->lineInBlock = state->blockLength - 1;
         --state->block;
+        CHECK_INDEX(state->block, BlockCapacity);
         if (state->blockStarts[state->block] < state->bufferStart)
             SlideBuffer(state, SlideBackward);
     }
@@ -119,13 +120,16 @@ void JumpToThumb(ViewState* state, WPARAM position)
     if (!ReturnToBlockStart(state))
         return;
     state->lineInBlock = 0;
+    CHECK_INDEX(state->block, BlockCapacity);
     const DWORD start = state->blockStarts[state->block];
     {
         ViewFontDC view(state->window);
         if (target != start) {
             if (target < start) {
-                while (state->blockStarts[state->block] > target)
+                while (state->blockStarts[state->block] > target) {
                     --state->block;
+                    CHECK_INDEX(state->block, BlockCapacity);
+                }
                 if (!ReturnToBlockStart(state)) {
                     state->block = fromBlock;
                     state->lineInBlock = fromLine;
