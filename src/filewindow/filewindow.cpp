@@ -61,13 +61,36 @@ HFILE OpenViewedFile(ViewState* state)
     // Once an open has failed, the rest of the action reads nothing and says nothing more.
     if (state->readFailed)
         return 0;
+    if (state->heldFile != 0)
+        return state->heldFile;
     HFILE file = _lopen(state->path, OF_READ);
-    if (file != HFILE_ERROR)
+    if (file != HFILE_ERROR) {
+        // An open and a close per slide would cost more than the read: the message being handled
+        // keeps the file for its later reads, and closes it when it is done (CloseHeldFile).
+        if (state->actionDepth > 0 && !PlainWalks()) {
+            state->heldFile = file;
+            state->heldDepth = state->actionDepth;
+        }
         return file;
+    }
     state->readFailed = 1;
     if (!state->quietReads)
         ShowOpenError(state->window, state->path);
     return 0;
+}
+
+void DoneWithFile(ViewState* state, HFILE file)
+{
+    if (file != state->heldFile)
+        _lclose(file);
+}
+
+void CloseHeldFile(ViewState* state)
+{
+    if (state->heldFile != 0) {
+        _lclose(state->heldFile);
+        state->heldFile = 0;
+    }
 }
 
 void ReadChunk(HFILE file, ViewState* state, BYTE* destination, WORD count)
@@ -96,7 +119,7 @@ int SlideBuffer(ViewState* state, int direction)
         ReadChunk(file, state, state->lowerHalf, HalfSize);
         state->cursor += HalfSize;
     }
-    _lclose(file);
+    DoneWithFile(state, file);
     return 1;
 }
 
@@ -135,6 +158,8 @@ int LoadFromTop(ViewState* state)
     state->lineInBlock = 0;
     state->bufferStart = 0;
     state->blockLength = LinesPerBlock;
+    // A load reads the file afresh by its path, which may have just been given.
+    CloseHeldFile(state);
     HFILE file = OpenViewedFile(state);
     if (file == 0) {
         // The buffer no longer matches the position: show nothing rather than old bytes as the file's top.
@@ -145,7 +170,7 @@ int LoadFromTop(ViewState* state)
         ReadComment(file, state);
     else
         ReadChunk(file, state, state->buffer, BufferSize);
-    _lclose(file);
+    DoneWithFile(state, file);
     UpdateTextMetrics(state->window);
     return InvalidateRect(state->window, nullptr, TRUE);
 }

@@ -19,6 +19,11 @@ void PaintPage(ViewState* state, HDC dc);
 HFONT SelectViewFont(HDC dc);
 void UpdateTextMetrics(HWND window);
 
+// While a ViewFontDC holds a device context, the walks ask it for each character's width once, not
+// once per byte; a context held by none is asked every time. Holding starts with no width known.
+HDC CharWidthsHolder();
+void HoldCharWidths(HDC dc);
+
 // The view font selected into a device context for one operation: restored, deleted and,
 // when the holder got the context itself, released, in that order.
 class ViewFontDC {
@@ -27,6 +32,7 @@ public:
     explicit ViewFontDC(HDC dc) : window_(nullptr), dc_(dc) { Select(); }
     ~ViewFontDC()
     {
+        HoldCharWidths(outerHolder_);
         DeleteObject(SelectObject(dc_, previous_));
         if (window_ != nullptr)
             ReleaseDC(window_, dc_);
@@ -36,8 +42,14 @@ public:
     HDC dc() const { return dc_; }
 
 private:
-    void Select() { previous_ = SelectViewFont(dc_); }
+    void Select()
+    {
+        previous_ = SelectViewFont(dc_);
+        outerHolder_ = CharWidthsHolder();
+        HoldCharWidths(dc_);
+    }
     HWND window_;
     HDC dc_;
     HGDIOBJ previous_ = nullptr;
+    HDC outerHolder_ = nullptr;  // a holder this one is nested in, whose widths it forgets too
 };

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
 
@@ -38,26 +40,71 @@ void ThinBlockTable(ViewState* state)
 
 }  // namespace
 
+namespace {
+
+enum WidthKnown : BYTE { NotAsked = 0, Given = 1, Refused = 2 };
+
+// The widths that the held device context has given, each asked for once while it is held.
+struct CharWidths {
+    HDC dc;
+    INT width[256];
+    BYTE known[256];
+};
+CharWidths held = {};
+
+// What the pen gains by a character other than tab, CR and LF: its width in the context, or the
+// average width when the context will not say.
+inline int WidthOf(HDC dc, BYTE character)
+{
+    if (dc != held.dc || dc == nullptr || PlainWalks()) {
+        INT width = 0;
+        return GetCharWidthA(dc, character, character, &width) ? width : avgCharWidth;
+    }
+    if (held.known[character] == NotAsked) {
+        INT width = 0;
+        if (GetCharWidthA(dc, character, character, &width)) {
+            held.width[character] = width;
+            held.known[character] = Given;
+        } else {
+            held.known[character] = Refused;
+        }
+    }
+    return held.known[character] == Given ? held.width[character] : avgCharWidth;
+}
+
+inline int PenAfter(HDC dc, int pen, BYTE character)
+{
+    if (character == Tab) {
+        for (int stop : tabStops)
+            if (stop > pen)
+                return stop;
+        return pen;
+    }
+    if (character == CarriageReturn || character == LineFeed)
+        return pen;
+    return pen + WidthOf(dc, character);
+}
+
+}  // namespace
+
+HDC CharWidthsHolder()
+{
+    return held.dc;
+}
+
+void HoldCharWidths(HDC dc)
+{
+    held.dc = dc;
+    ZeroMemory(held.known, sizeof held.known);
+}
+
 int AdvancePen(HDC dc, BYTE character, int mode)
 {
     if (mode == PenReset) {
         penX = 0;
         return 0;
     }
-    if (character == Tab) {
-        for (int stop : tabStops) {
-            if (stop > penX) {
-                penX = stop;
-                break;
-            }
-        }
-    } else if (character != CarriageReturn && character != LineFeed) {
-        INT width = 0;
-        if (GetCharWidthA(dc, character, character, &width))
-            penX += width;
-        else
-            penX += avgCharWidth;
-    }
+    penX = PenAfter(dc, penX, character);
     return penX;
 }
 
@@ -121,12 +168,11 @@ void LayOutLine(ViewState* state, HDC dc, int row, int paint)
                    TabStopCount, tabStops, origin);
 }
 
-int SkipLine(ViewState* state, HDC dc)
+namespace {
+
+// The walk as first written, one byte and one width at a time: what the quick walk must match.
+int SkipByteByByte(ViewState* state, HDC dc, int count)
 {
-    int count = 0;
-    AdvancePen(dc, 0, PenReset);
-    if (state->lineInBlock == state->blockLength)
-        EnterNextBlock(state);
     while (!AtEndOfFile(state)) {
         if (!BringCursorIntoBuffer(state))
             return 0;
@@ -142,6 +188,71 @@ int SkipLine(ViewState* state, HDC dc)
         ++state->cursor;
         if (byte == LineFeed)
             return 1;
+    }
+    return 0;
+}
+
+// With the cursor inside the buffer, the buffer index up to which bytes can be taken with no
+// end-of-file test or slide between them: the end of the buffer or of the file. The byte at the
+// cursor is taken in any case, as the byte-by-byte walk takes it after a slide that found the file shrunk.
+DWORD RunEnd(const ViewState* state)
+{
+    const DWORD at = state->bufferStart + state->cursor;
+    if (state->fileSize <= at)
+        return state->cursor + 1;
+    const DWORD left = state->fileSize - state->bufferStart;
+    return left < BufferSize ? left : BufferSize;
+}
+
+}  // namespace
+
+int SkipLine(ViewState* state, HDC dc)
+{
+    int count = 0;
+    AdvancePen(dc, 0, PenReset);
+    if (state->lineInBlock == state->blockLength)
+        EnterNextBlock(state);
+    if (PlainWalks())
+        return SkipByteByByte(state, dc, count);
+    // Between the end-of-file tests and slides, which come only at a run's end, a whole run of the
+    // buffer is scanned at once.
+    while (!AtEndOfFile(state)) {
+        if (!BringCursorIntoBuffer(state))
+            return 0;
+        const DWORD end = RunEnd(state);
+        CHECK_INDEX(end - 1, BufferSize);
+        const BYTE* const buffer = state->buffer;
+        if (!state->wordWrap) {
+            const void* feed = memchr(buffer + state->cursor, LineFeed, end - state->cursor);
+            if (feed != nullptr) {
+                state->cursor = static_cast<DWORD>(static_cast<const BYTE*>(feed) - buffer) + 1;
+                return 1;
+            }
+            state->cursor = end;
+            continue;
+        }
+        int pen = penX;
+        const int width = state->clientWidth;
+        for (DWORD i = state->cursor; i < end; ++i) {
+            const BYTE byte = buffer[i];
+            if (byte == LineFeed) {
+                penX = pen;
+                state->cursor = i + 1;
+                return 1;
+            }
+            if (byte == CarriageReturn)
+                continue;
+            ++count;
+            pen = PenAfter(dc, pen, byte);
+            if (pen > width) {
+                penX = pen;
+                state->cursor = i;
+                BreakAtWord(state, &count);
+                return 1;
+            }
+        }
+        penX = pen;
+        state->cursor = end;
     }
     return 0;
 }

@@ -21,6 +21,8 @@ ViewState* StateOf(HWND window)
 }
 
 #ifdef TQV_CHECKED
+bool plainWalks = false;
+
 void IndexCheckFailed(const char* file, int line, const char* what, long long index, long long limit)
 {
     std::fprintf(stderr, "%s:%d: index %s = %lld outside 0 ... %lld\n", file, line, what, index, limit - 1);

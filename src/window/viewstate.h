@@ -41,6 +41,8 @@ struct ViewState {
     int actionDepth;                    // nesting of the messages being handled for this window
     HGLOBAL recordHandle;               // this record's own memory, as word 0 holds it
     int destroyed;                      // the window is gone; the record is freed when the last action ends
+    HFILE heldFile;                     // the viewed file, open while a message that read it is handled; else 0
+    int heldDepth;                      // actionDepth of the message that opened heldFile
 };
 
 // Module-wide values, one copy for the library.
@@ -68,4 +70,13 @@ void IndexCheckFailed(const char* file, int line, const char* what, long long in
     } while (0)
 #else
 #define CHECK_INDEX(index, limit) ((void)0)
+#endif
+
+// The checked build can walk and read the slow way, one width asked and one open made per byte
+// and per read, so that tests can hold the quick walks to it; the shipped library has only those.
+#ifdef TQV_CHECKED
+extern bool plainWalks;
+inline bool PlainWalks() { return plainWalks; }
+#else
+inline bool PlainWalks() { return false; }
 #endif

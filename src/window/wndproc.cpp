@@ -52,6 +52,7 @@ void OnPaint(HWND window, ViewState* state)
 
 void FreeViewState(ViewState* state)
 {
+    CloseHeldFile(state);
     if (state->bufferHandle != nullptr) {
         GlobalUnlock(state->bufferHandle);
         GlobalFree(state->bufferHandle);
@@ -63,7 +64,12 @@ void FreeViewState(ViewState* state)
 
 UserAction::~UserAction()
 {
-    if (state_ != nullptr && --state_->actionDepth == 0 && state_->destroyed)
+    if (state_ == nullptr)
+        return;
+    // No handle outlives the message that opened it: between messages the file may be replaced.
+    if (state_->heldFile != 0 && state_->heldDepth >= state_->actionDepth)
+        CloseHeldFile(state_);
+    if (--state_->actionDepth == 0 && state_->destroyed)
         FreeViewState(state_);
 }
 
