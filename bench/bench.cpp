@@ -1,10 +1,11 @@
 // tqvbench: times the viewer's own operations, driven as a host and a user drive them, on generated
 // files, and in the same run the limit for the same work: one handle, 64 KB reads and a byte scan
 // for line feeds over the same bytes.
-//   tqvbench [--dir FOLDER] [--runs N] [--only TEXT]
+//   tqvbench [--dir FOLDER] [--runs N] [--budget SECONDS] [--only TEXT]
 // The files go to FOLDER (default: the folder of the program) and are deleted at the end; the
 // settings file beside the loaded library is the benchmark's own.
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +25,7 @@ constexpr DWORD LimitChunk = 64 * 1024;
 constexpr int Presses = 100;
 constexpr int LongestLine = 200;
 constexpr char ViewerRectangle[] = "40 40 840 640";
+constexpr WPARAM WordWrapCommand = 200;
 
 double Now()
 {
@@ -39,13 +41,29 @@ double Now()
 
 double Median(std::vector<double> values)
 {
+    if (values.empty())
+        return -1;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Committed private memory of the process, as the address space shows it.
+// The process's private bytes as the system counts them for it; where the system does not keep that
+// count (Wine reports 0), the committed private pages of the address space.
+bool privateUsageCounted = false;
+
 SIZE_T PrivateBytes()
 {
+    PROCESS_MEMORY_COUNTERS_EX counters;
+    std::memset(&counters, 0, sizeof counters);
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof counters) &&
+        counters.PrivateUsage != 0) {
+        privateUsageCounted = true;
+        return counters.PrivateUsage;
+    }
+    privateUsageCounted = false;
     SIZE_T total = 0;
     MEMORY_BASIC_INFORMATION region;
     const BYTE* at = nullptr;
@@ -75,55 +93,73 @@ private:
     unsigned state_;
 };
 
-// One character of mixed text: mostly letters and digits, with blanks, tabs, hyphens and bytes
-// of the upper half of the code page.
-char MixedCharacter(Random& random)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,;:()";
-    const unsigned pick = random.Next() % 100;
-    if (pick < 14)
-        return ' ';
-    if (pick < 17)
-        return '\t';
-    if (pick < 19)
-        return '-';
-    if (pick < 21)
-        return static_cast<char>(0xC0 + random.Next() % 0x3F);
-    return letters[random.Next() % (sizeof letters - 1)];
-}
+// Mixed text: mostly letters and digits, with blanks, tabs, hyphens and bytes of the upper half of
+// the code page; lines of 0 ... LongestLine characters, every eighth ending in CR LF. Without lines,
+// one line with no line feed at all.
+class MixedText {
+public:
+    MixedText(unsigned seed, bool lines) : random_(seed), lines_(lines) {}
 
-// Lines of 0 ... LongestLine characters, every eighth ending in CR LF; or, with lines off, one
-// line with no line feed at all.
-bool WriteMixedText(const std::string& path, ULONGLONG size, unsigned seed, bool lines)
+    void Fill(char* out, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            if (!lines_) {
+                out[i] = Character();
+            } else if (lineLeft_ > 0) {
+                out[i] = Character();
+                if (--lineLeft_ == 0 && ++lineNumber_ % 8 == 0)
+                    lineLeft_ = -1;
+            } else if (lineLeft_ == -1) {
+                out[i] = '\r';
+                lineLeft_ = 0;
+            } else {
+                out[i] = '\n';
+                lineLeft_ = static_cast<int>(random_.Next() % (LongestLine + 1));
+            }
+        }
+    }
+
+private:
+    char Character()
+    {
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,;:()";
+        const unsigned pick = random_.Next() % 100;
+        if (pick < 14)
+            return ' ';
+        if (pick < 17)
+            return '\t';
+        if (pick < 19)
+            return '-';
+        if (pick < 21)
+            return static_cast<char>(0xC0 + random_.Next() % 0x3F);
+        return letters[random_.Next() % (sizeof letters - 1)];
+    }
+
+    Random random_;
+    bool lines_;
+    int lineLeft_ = 0;
+    unsigned lineNumber_ = 0;
+};
+
+// `size` bytes of mixed text. With `block` set, one block of that many bytes, ending in a line feed,
+// is written over and over: the file is as large, and its bytes as real, without generating them all.
+bool WriteMixedText(const std::string& path, ULONGLONG size, unsigned seed, bool lines, size_t block = 0)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    Random random(seed);
-    std::vector<char> chunk(MiB);
+    MixedText text(seed, lines);
+    std::vector<char> chunk(block != 0 ? block : MiB);
+    if (block != 0) {
+        text.Fill(chunk.data(), chunk.size());
+        chunk.back() = '\n';
+    }
     ULONGLONG written = 0;
-    int lineLeft = 0;
-    unsigned lineNumber = 0;
     bool ok = true;
     while (ok && written < size) {
         const DWORD count = static_cast<DWORD>(std::min<ULONGLONG>(chunk.size(), size - written));
-        for (DWORD i = 0; i < count; ++i) {
-            if (!lines) {
-                chunk[i] = MixedCharacter(random);
-                continue;
-            }
-            if (lineLeft > 0) {
-                chunk[i] = MixedCharacter(random);
-                if (--lineLeft == 0 && ++lineNumber % 8 == 0)
-                    lineLeft = -1;
-            } else if (lineLeft == -1) {
-                chunk[i] = '\r';
-                lineLeft = 0;
-            } else {
-                chunk[i] = '\n';
-                lineLeft = static_cast<int>(random.Next() % (LongestLine + 1));
-            }
-        }
+        if (block == 0)
+            text.Fill(chunk.data(), count);
         DWORD done = 0;
         ok = WriteFile(file, chunk.data(), count, &done, nullptr) && done == count;
         written += done;
@@ -203,15 +239,31 @@ void UseSettings(const Library& library, bool wordWrap)
     WritePrivateProfileStringA("TQView", "wordwrap", wordWrap ? "1" : "0", library.settings.c_str());
 }
 
+bool WordWrapShown(HWND window)
+{
+    const UINT state = GetMenuState(GetMenu(window), WordWrapCommand, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && (state & MF_CHECKED) != 0;
+}
+
+// A viewer opened without word wrap and, for wrap on, switched by its menu command as a user does.
 HWND OpenViewer(const Library& library, const std::string& path, bool wordWrap)
 {
-    UseSettings(library, wordWrap);
+    UseSettings(library, false);
     HWND window = library.browseFile(nullptr);
     if (window == nullptr)
         return nullptr;
     library.dispFile(window, path.c_str());
     UpdateWindow(window);
     Pump();
+    if (wordWrap) {
+        SendMessageA(window, WM_COMMAND, WordWrapCommand, 0);
+        UpdateWindow(window);
+        Pump();
+    }
+    if (WordWrapShown(window) != wordWrap) {
+        std::fprintf(stderr, "tqvbench: the viewer did not switch word wrap %s\n", wordWrap ? "on" : "off");
+        std::exit(4);
+    }
     return window;
 }
 
@@ -250,6 +302,7 @@ struct TestFile {
     const char* label;
     std::string path;
     ULONGLONG size;
+    const char* what;
 };
 
 struct Row {
@@ -257,15 +310,42 @@ struct Row {
     std::string file;
     bool wordWrap;
     double seconds;
+    int runs;
     double limit;          // below 0 where no limit applies
     SIZE_T memoryBefore;   // 0 where not taken
     SIZE_T memoryAfter;
 };
 
+// Runs of one row: as many as asked, but no new run once the row's runs so far would not fit in
+// the budget again; the first run is always made.
+class Runs {
+public:
+    Runs(int most, double budget) : most_(most), budget_(budget), start_(Now()) {}
+    bool More() const
+    {
+        if (done_ == 0)
+            return true;
+        const double spent = Now() - start_;
+        return done_ < most_ && spent + spent / done_ <= budget_;
+    }
+    void Done() { ++done_; }
+    int done() const { return done_; }
+
+private:
+    int most_;
+    double budget_;
+    double start_;
+    int done_ = 0;
+};
+
 class Bench {
 public:
-    Bench(const Library& library, int runs, std::string only) : library_(library), runs_(runs), only_(std::move(only)) {}
+    Bench(const Library& library, int runs, double budget, std::string only)
+        : library_(library), runs_(runs), budget_(budget), only_(std::move(only))
+    {
+    }
 
+    // BrowseFile, DispFile and the first paint, the window made with the word wrap of the settings.
     void OpenAndPaint(const TestFile& file, bool wordWrap, double limitBytes)
     {
         if (!Wanted("open + first paint", file))
@@ -273,7 +353,7 @@ public:
         std::vector<double> times;
         SIZE_T before = 0, after = 0;
         UseSettings(library_, wordWrap);
-        for (int run = 0; run < runs_; ++run) {
+        for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
             before = PrivateBytes();
             const double start = Now();
             HWND window = library_.browseFile(nullptr);
@@ -281,12 +361,18 @@ public:
             UpdateWindow(window);
             times.push_back(Now() - start);
             after = PrivateBytes();
+            if (WordWrapShown(window) != wordWrap) {
+                std::fprintf(stderr, "tqvbench: the settings did not give word wrap %s\n", wordWrap ? "on" : "off");
+                std::exit(4);
+            }
             CloseViewer(window);
         }
-        Add({"open + first paint", file.label, wordWrap, Median(times), Limit(file, limitBytes), before, after});
+        Add({"open + first paint", file.label, wordWrap, Median(times), static_cast<int>(times.size()),
+             Limit(file, limitBytes), before, after});
     }
 
-    // Page Down, then Line Up, each pressed 100 times, from the top or from a thumb release at 90 %.
+    // Page Down, then Line Up, each pressed 100 times, from the top or from a thumb released at 90 %.
+    // The limit of Page Down is the read of the bytes it passed, as the thumb shows them.
     void PageMoves(const TestFile& file, bool wordWrap, bool deep)
     {
         const std::string where = deep ? ", 90 %" : ", top";
@@ -294,27 +380,36 @@ public:
         if (!Wanted(down, file) && !Wanted(up, file))
             return;
         HWND window = OpenViewer(library_, file.path, wordWrap);
-        std::vector<double> downTimes, upTimes;
-        for (int run = 0; run < runs_; ++run) {
-            Home(window);
+        const int scrollMax = ScrollMax(window);
+        std::vector<double> downTimes, upTimes, passed;
+        if (deep)
+            ReleaseThumb(window, scrollMax * 9 / 10);  // untimed: the walk there is another row's
+        for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
+            // Back to the place: from the top by reloading; deep by the thumb again, which the
+            // block table recorded on the first way there answers at once.
             if (deep)
-                ReleaseThumb(window, ScrollMax(window) * 9 / 10);
+                ReleaseThumb(window, scrollMax * 9 / 10);
+            else
+                Home(window);
+            const int from = GetScrollPos(window, SB_VERT);
             double start = Now();
             for (int i = 0; i < Presses; ++i)
                 Key(window, VK_NEXT);
             downTimes.push_back(Now() - start);
+            passed.push_back(static_cast<double>(GetScrollPos(window, SB_VERT) - from) * file.size / scrollMax);
             start = Now();
             for (int i = 0; i < Presses; ++i)
                 Key(window, VK_UP);
             upTimes.push_back(Now() - start);
         }
         CloseViewer(window);
-        Add({down, file.label, wordWrap, Median(downTimes), -1, 0, 0});
-        Add({up, file.label, wordWrap, Median(upTimes), -1, 0, 0});
+        const int made = static_cast<int>(downTimes.size());
+        Add({down, file.label, wordWrap, Median(downTimes), made, Limit(file, Median(passed)), 0, 0});
+        Add({up, file.label, wordWrap, Median(upTimes), made, -1, 0, 0});
     }
 
     // End from the top (the posted scroll message and the paint included), and a thumb released at
-    // the middle of the bar from the top.
+    // the middle of the bar from the top. Each run starts from a reload, so the block table is new.
     void LongWalks(const TestFile& file, bool wordWrap)
     {
         const bool end = Wanted("End", file), middle = Wanted("thumb at middle", file);
@@ -322,33 +417,45 @@ public:
             return;
         HWND window = OpenViewer(library_, file.path, wordWrap);
         const int scrollMax = ScrollMax(window);
-        std::vector<double> endTimes, middleTimes;
-        for (int run = 0; run < runs_; ++run) {
-            if (end) {
+        if (end) {
+            std::vector<double> times;
+            for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
                 Home(window);
                 const double start = Now();
                 SendMessageA(window, WM_KEYDOWN, VK_END, 0);
                 Pump();
                 UpdateWindow(window);
-                endTimes.push_back(Now() - start);
+                times.push_back(Now() - start);
             }
-            if (middle) {
+            Add({"End", file.label, wordWrap, Median(times), static_cast<int>(times.size()),
+                 Limit(file, static_cast<double>(file.size)), 0, 0});
+        }
+        if (middle) {
+            std::vector<double> times;
+            for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
                 Home(window);
                 const double start = Now();
                 ReleaseThumb(window, scrollMax / 2);
-                middleTimes.push_back(Now() - start);
+                times.push_back(Now() - start);
             }
+            const double half = static_cast<double>(file.size) * (scrollMax / 2) / scrollMax;
+            Add({"thumb at middle", file.label, wordWrap, Median(times), static_cast<int>(times.size()),
+                 Limit(file, half), 0, 0});
         }
         CloseViewer(window);
-        if (end)
-            Add({"End", file.label, wordWrap, Median(endTimes), Limit(file, static_cast<double>(file.size)), 0, 0});
-        if (middle) {
-            const double half = static_cast<double>(file.size) * (scrollMax / 2) / scrollMax;
-            Add({"thumb at middle", file.label, wordWrap, Median(middleTimes), Limit(file, half), 0, 0});
-        }
     }
 
     const std::vector<Row>& rows() const { return rows_; }
+
+    static void PrintHeader()
+    {
+        std::printf("| %-22s | %-15s | %-4s | %11s | %-4s | %10s | %7s | %-20s |\n", "operation", "file", "wrap",
+                    "median", "runs", "limit", "ratio", "private memory");
+        std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(24, '-').c_str(), std::string(17, '-').c_str(),
+                    std::string(6, '-').c_str(), std::string(13, '-').c_str(), std::string(6, '-').c_str(),
+                    std::string(12, '-').c_str(), std::string(9, '-').c_str(), std::string(22, '-').c_str());
+        std::fflush(stdout);
+    }
 
 private:
     bool Wanted(const std::string& operation, const TestFile& file) const
@@ -358,7 +465,7 @@ private:
 
     double Limit(const TestFile& file, double bytes)
     {
-        if (bytes < 0)
+        if (bytes <= 0)
             return -1;
         std::vector<double> times;
         for (int run = 0; run < runs_; ++run)
@@ -376,19 +483,20 @@ private:
     {
         char limit[32] = "-", ratio[32] = "-", memory[64] = "-";
         if (row.limit > 0) {
-            std::snprintf(limit, sizeof limit, "%.1f ms", row.limit * 1000);
-            std::snprintf(ratio, sizeof ratio, "%.2f", row.seconds / row.limit);
+            std::snprintf(limit, sizeof limit, "%.2f ms", row.limit * 1000);
+            std::snprintf(ratio, sizeof ratio, "%.2fx", row.seconds / row.limit);
         }
         if (row.memoryBefore != 0)
             std::snprintf(memory, sizeof memory, "%lu -> %lu KB", static_cast<unsigned long>(row.memoryBefore / 1024),
                           static_cast<unsigned long>(row.memoryAfter / 1024));
-        std::printf("| %-22s | %-18s | %-4s | %10.2f ms | %10s | %6s | %-18s |\n", row.operation.c_str(),
-                    row.file.c_str(), row.wordWrap ? "on" : "off", row.seconds * 1000, limit, ratio, memory);
+        std::printf("| %-22s | %-15s | %-4s | %8.2f ms | %4d | %10s | %7s | %-20s |\n", row.operation.c_str(),
+                    row.file.c_str(), row.wordWrap ? "on" : "off", row.seconds * 1000, row.runs, limit, ratio, memory);
         std::fflush(stdout);
     }
 
     const Library& library_;
     int runs_;
+    double budget_;
     std::string only_;
     std::vector<Row> rows_;
 };
@@ -401,7 +509,7 @@ const Row* FindRow(const std::vector<Row>& rows, const std::string& operation, c
     return nullptr;
 }
 
-// The three targets, as ratios.
+// The targets, as ratios.
 void PrintTargets(const std::vector<Row>& rows)
 {
     std::printf("\nTargets:\n");
@@ -420,13 +528,16 @@ void PrintTargets(const std::vector<Row>& rows)
          FindRow(rows, "Page Down x100, top", "100 MB text", false), 1.3},
     };
     for (const Target& target : targets) {
-        if (target.measured == nullptr || (target.against == nullptr && target.measured->limit <= 0))
+        if (target.measured == nullptr || (target.against == nullptr && target.measured->limit <= 0)) {
+            std::printf("- %s: not measured in this run\n", target.what);
             continue;
+        }
         const double base = target.against != nullptr ? target.against->seconds : target.measured->limit;
         const double ratio = target.measured->seconds / base;
         std::printf("- %s: %.2fx (target at most %.1fx): %s\n", target.what, ratio, target.most,
                     ratio <= target.most ? "met" : "NOT met");
     }
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -436,15 +547,18 @@ int main(int argc, char** argv)
     std::string folder;
     std::string only;
     int runs = 5;
+    double budget = 30;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
             folder = argv[++i];
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--budget") == 0 && i + 1 < argc)
+            budget = std::max(0.0, std::atof(argv[++i]));
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
         else {
-            std::fprintf(stderr, "usage: tqvbench [--dir FOLDER] [--runs N] [--only TEXT]\n");
+            std::fprintf(stderr, "usage: tqvbench [--dir FOLDER] [--runs N] [--budget SECONDS] [--only TEXT]\n");
             return 1;
         }
     }
@@ -455,6 +569,7 @@ int main(int argc, char** argv)
         folder.resize(folder.find_last_of('\\'));
     }
 
+    const SIZE_T startMemory = PrivateBytes();
     Library library;
     if (!LoadViewerLibrary(&library)) {
         std::fprintf(stderr, "tqvbench: cannot load TQV32.dll and its exports (error %lu)\n", GetLastError());
@@ -463,11 +578,11 @@ int main(int argc, char** argv)
     DeleteFileA(library.settings.c_str());
 
     TestFile files[] = {
-        {"1 KB text", folder + "\\bench-1k.txt", KiB},
-        {"1 MB text", folder + "\\bench-1m.txt", MiB},
-        {"100 MB text", folder + "\\bench-100m.txt", 100 * MiB},
-        {"100 MB one line", folder + "\\bench-line.txt", 100 * MiB},
-        {"1 GB text", folder + "\\bench-1g.txt", GiB},
+        {"1 KB text", folder + "\\bench-1k.txt", KiB, "mixed text, lines of 0-200 characters, tabs"},
+        {"1 MB text", folder + "\\bench-1m.txt", MiB, "the same kind of text"},
+        {"100 MB text", folder + "\\bench-100m.txt", 100 * MiB, "the same kind of text"},
+        {"100 MB one line", folder + "\\bench-line.txt", 100 * MiB, "mixed text without a line feed"},
+        {"1 GB text", folder + "\\bench-1g.txt", GiB, "one 1 MB block of the same kind of text, written 1024 times"},
     };
     TestFile& small = files[0];
     TestFile& medium = files[1];
@@ -479,33 +594,43 @@ int main(int argc, char** argv)
     GetSystemInfo(&system);
     SYSTEMTIME today;
     GetLocalTime(&today);
-    std::printf("tqvbench %04u-%02u-%02u: %lu cores, median of %d runs\n", today.wYear, today.wMonth, today.wDay,
-                static_cast<unsigned long>(system.dwNumberOfProcessors), runs);
+    std::printf("tqvbench %04u-%02u-%02u: %lu cores; median of up to %d runs, fewer where a row's runs would pass "
+                "%.0f s\n",
+                today.wYear, today.wMonth, today.wDay, static_cast<unsigned long>(system.dwNumberOfProcessors), runs,
+                budget);
+    std::printf("limit: the same bytes read through one handle in 64 KB ReadFile calls, each byte compared with LF "
+                "(median of %d)\n",
+                runs);
     std::fflush(stdout);
 
     const double generating = Now();
     bool made = true;
     unsigned seed = 1;
     for (TestFile& file : files)
-        made = made && WriteMixedText(file.path, file.size, seed++, &file != &line);
+        made = made && WriteMixedText(file.path, file.size, seed++, &file != &line, &file == &huge ? MiB : 0);
     if (!made) {
         std::fprintf(stderr, "tqvbench: cannot write the files in %s\n", folder.c_str());
         for (const TestFile& file : files)
             DeleteFileA(file.path.c_str());
         return 3;
     }
-    std::printf("files written in %.1f s\n\n", Now() - generating);
-    std::printf("| %-22s | %-18s | %-4s | %13s | %10s | %6s | %-18s |\n", "operation", "file", "wrap", "median",
-                "limit", "ratio", "private memory");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(24, '-').c_str(), std::string(20, '-').c_str(),
-                std::string(6, '-').c_str(), std::string(15, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(8, '-').c_str(), std::string(20, '-').c_str());
+    std::printf("files, written in %.1f s:\n", Now() - generating);
+    for (const TestFile& file : files)
+        std::printf("- %s: %llu bytes, %s\n", file.label, file.size, file.what);
+    std::printf("viewer window %s, default font; private memory before BrowseFile and after the first paint, "
+                "from %s (at start: %lu KB)\n\n",
+                ViewerRectangle,
+                privateUsageCounted ? "GetProcessMemoryInfo PrivateUsage"
+                                    : "VirtualQuery, committed private pages (PrivateUsage reads 0 here)",
+                static_cast<unsigned long>(startMemory / 1024));
+    Bench::PrintHeader();
 
-    Bench bench(library, runs, only);
+    Bench bench(library, runs, budget, only);
     for (const TestFile* file : {&small, &medium, &large, &huge})
         bench.OpenAndPaint(*file, false, -1);
     // The first row of a file that is one line is the whole file.
     bench.OpenAndPaint(line, false, static_cast<double>(line.size));
+    bench.OpenAndPaint(small, true, -1);
     bench.OpenAndPaint(large, true, -1);
     bench.OpenAndPaint(huge, true, -1);
     for (bool wordWrap : {false, true}) {
