@@ -1,0 +1,525 @@
+// Where display lines end (the painting and the skipping walk, the pen, word breaks) and how a page
+// is painted: bands, text position, the thumb, the block start a paint records, fonts given back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "filewindow/filewindow.h"
+#include "harness.h"
+#include "layout/layout.h"
+
+using namespace testing_support;
+
+namespace {
+
+const COLORREF White = RGB(255, 255, 255);
+const COLORREF Red = RGB(255, 0, 0);
+
+// A viewer window on a temp file holding the text, back at the file's top and not waiting to paint.
+class TextView {
+public:
+    explicit TextView(const std::string& text, int width = 400, int height = 200) : viewer_(width, height)
+    {
+        WriteBytes(dir_.File("t.txt"), text);
+        loaded_ = viewer_.Load(dir_.File("t.txt")) != 0;
+        Rewind();
+    }
+    bool loaded() const { return loaded_; }
+    ViewState* state() const { return viewer_.state(); }
+    Viewer& viewer() { return viewer_; }
+    // Back to the top as a load leaves it; the word-wrap flag and the width are kept.
+    void Rewind()
+    {
+        const int wrap = state()->wordWrap;
+        const int width = state()->clientWidth;
+        LoadFromTop(state());
+        viewer_.Validate();
+        state()->wordWrap = wrap;
+        state()->clientWidth = width;
+    }
+
+private:
+    TempDir dir_;
+    Viewer viewer_;
+    bool loaded_ = false;
+};
+
+DWORD Position(const ViewState* s)
+{
+    return s->bufferStart + s->cursor;
+}
+
+// The start of every display line from the cursor to the end of the file, by the skipping walk.
+// Stops when a line consumes nothing, so a walk that would never end shows as a repeated start.
+std::vector<DWORD> SkipStarts(ViewState* s)
+{
+    ViewFontDC view(s->window);
+    std::vector<DWORD> starts;
+    while (Position(s) < s->fileSize) {
+        const DWORD before = Position(s);
+        starts.push_back(before);
+        const int result = SkipLine(s, view.dc());
+        if (result == 0 || Position(s) == before)
+            break;
+    }
+    return starts;
+}
+
+// The same by the painting walk; rows up to canvas->height() are painted into the canvas.
+std::vector<DWORD> LayOutStarts(ViewState* s, Canvas* canvas)
+{
+    ViewFontDC view(canvas->dc());
+    SetBkMode(canvas->dc(), TRANSPARENT);
+    std::vector<DWORD> starts;
+    while (Position(s) < s->fileSize) {
+        const DWORD before = Position(s);
+        const int row = static_cast<int>(starts.size());
+        starts.push_back(before);
+        LayOutLine(s, view.dc(), row, (row + 1) * lineHeight <= canvas->height());
+        if (Position(s) == before)
+            break;
+    }
+    return starts;
+}
+
+// What a page of these rows must look like: a white band per row, as wide as the window, and each
+// row's text drawn from the shift plus the 3-pixel margin.
+void DrawExpectedRows(Canvas* canvas, int clientWidth, const std::vector<std::string>& rows, int shift = 0)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int top = static_cast<int>(i) * lineHeight;
+        const RECT band = {0, top, clientWidth, top + lineHeight};
+        FillRect(canvas->dc(), &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        DrawRowText(canvas->dc(), shift * avgCharWidth + 3, top, rows[i], shift * avgCharWidth);
+    }
+}
+
+::testing::AssertionResult SamePixels(const Canvas& painted, const Canvas& expected)
+{
+    POINT at;
+    if (!painted.FindDifference(expected, &at))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixels differ first at x " << at.x << ", y " << at.y << " (row "
+                                         << at.y / lineHeight << ")";
+}
+
+std::string Letters(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += static_cast<char>('a' + i % 26);
+    return text;
+}
+
+// The window width of a case, from the font's character width and its average width.
+using WidthRule = std::function<int(int charWidth, int average)>;
+
+struct WalkCase {
+    const char* name;
+    std::string text;
+    bool wordWrap;
+    WidthRule width;
+    std::vector<DWORD> starts;      // where each display line begins
+    std::vector<std::string> rows;  // what each of them shows
+};
+
+// Both walks must end the lines where the case says, agree with the independent walk of the
+// harness, and the painting walk must show exactly the rows' text.
+void CheckWalk(const WalkCase& c, int charWidth)
+{
+    SCOPED_TRACE(c.name);
+    TextView view(c.text);
+    ASSERT_TRUE(view.loaded());
+    ViewState* s = view.state();
+    s->wordWrap = c.wordWrap ? 1 : 0;
+    s->clientWidth = c.width(charWidth, avgCharWidth);
+
+    EXPECT_EQ(SkipStarts(s), c.starts) << "SkipLine";
+    {
+        HDC screen = GetDC(nullptr);
+        ViewFontDC font(screen);
+        EXPECT_EQ(ReferenceLineStarts(c.text, c.wordWrap, s->clientWidth, font.dc()), c.starts) << "reference";
+        ReleaseDC(nullptr, screen);
+    }
+
+    view.Rewind();
+    // Room right of the window for what runs past its edge, and one row more than expected.
+    const int canvasWidth = s->clientWidth + 4 * charWidth + 8;
+    const int canvasHeight = static_cast<int>(c.rows.size() + 1) * lineHeight;
+    Canvas painted(canvasWidth, canvasHeight, Red);
+    EXPECT_EQ(LayOutStarts(s, &painted), c.starts) << "LayOutLine";
+    Canvas expected(canvasWidth, canvasHeight, Red);
+    DrawExpectedRows(&expected, s->clientWidth, c.rows);
+    EXPECT_TRUE(SamePixels(painted, expected));
+}
+
+// Fixed-pitch cases: every letter, blank and hyphen is one width, which is also the average width
+// the tab stops are counted in.
+class FixedPitchWalks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseViewFont("Courier", -13, FIXED_PITCH | FF_MODERN);
+        width_ = CharWidth('a');
+        ASSERT_GT(width_, 0);
+        for (BYTE c : std::string("bcdefghijklmnopqrstuvwxyzX -"))
+            ASSERT_EQ(CharWidth(c), width_) << "character " << c << " is not of the common width";
+        TextView probe("x");  // the metrics come with a load
+        ASSERT_TRUE(probe.loaded());
+    }
+    void TearDown() override { UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS); }
+    int width_ = 0;
+};
+
+TEST_F(FixedPitchWalks, WithoutWrapLinesEndOnlyAtLineFeeds)
+{
+    const std::string longLine = Letters(1500);
+    const auto wide = [](int w, int) { return 1002 * w + 3; };
+    const WalkCase cases[] = {
+        {"1,500 characters show the first 1,000", longLine + "\nnext\n", false, wide, {0, 1501},
+         {longLine.substr(0, 1000), "next"}},
+        {"CR LF ends a line as LF does", "ab\r\ncd\r\nef", false, wide, {0, 4, 8}, {"ab", "cd", "ef"}},
+        {"LF line ends", "ab\ncd\nef", false, wide, {0, 3, 6}, {"ab", "cd", "ef"}},
+        {"CR alone ends nothing and is not shown", "ab\rcd\ref\nxy\r", false, wide, {0, 9}, {"abcdef", "xy"}},
+        {"NUL shows as a blank", std::string("ab\0cd\n\0x", 8), false, wide, {0, 6}, {"ab cd", " x"}},
+        {"a line longer than the window is not wrapped", "abcdefghij\nk", false,
+         [](int w, int) { return 3 * w; }, {0, 11}, {"abcdefghij", "k"}},
+        {"empty lines", "\n\n\nz", false, wide, {0, 1, 2, 3}, {"", "", "", "z"}},
+    };
+    for (const WalkCase& c : cases)
+        CheckWalk(c, width_);
+}
+
+TEST_F(FixedPitchWalks, WithWrapLinesBreakAfterTheLastBreakCharacterThatFits)
+{
+    const auto chars = [](int n, int extra) { return [=](int w, int) { return n * w + extra; }; };
+    const auto fitsNotMore = [](int n) { return [=](int w, int) { return (n + 1) * w - 1; }; };
+    const WalkCase cases[] = {
+        {"two words in a window of seven", "abcde fghij\n", true, fitsNotMore(7), {0, 6}, {"abcde ", "fghij"}},
+        {"two words in exactly seven", "abcde fghij\n", true, chars(7, 0), {0, 6}, {"abcde ", "fghij"}},
+        {"ten letters in a window of five: the sixth runs past the edge", "abcdefghij\n", true, fitsNotMore(5),
+         {0, 5}, {"abcdef", "fghij"}},
+        {"a blank and eight letters in a window of four", " abcdefgh\n", true, fitsNotMore(4), {0, 1, 5},
+         {" ", "abcde", "efgh"}},
+        {"a character ending exactly at the width stays", "abcdefg\n", true, chars(7, 0), {0}, {"abcdefg"}},
+        {"one pixel less and it moves down", "abcdefg\n", true, chars(7, -1), {0, 6}, {"abcdefg", "g"}},
+        {"a hyphen is a break and stays on its line", "abc-defgh", true, fitsNotMore(6), {0, 4},
+         {"abc-", "defgh"}},
+        {"the nearest break wins", "a b c defg", true, fitsNotMore(7), {0, 6}, {"a b c ", "defg"}},
+        {"NUL is a break while wrapping", std::string("abc\0defg\n", 9), true, fitsNotMore(5), {0, 4},
+         {"abc ", "defg"}},
+        {"CR adds no width", "abcde\r\nfg", true, chars(5, 0), {0, 7}, {"abcde", "fg"}},
+        {"CR inside a line adds no width either", "ab\rcde\nfg", true, chars(5, 0), {0, 7}, {"abcde", "fg"}},
+        {"a character wider than the window makes a line of its own", "abc\n", true, chars(1, -1),
+         {0, 1, 2, 3}, {"a", "b", "c", ""}},
+        // Tabs: stops every 8 average widths from the line's start.
+        {"a tab from 0 reaches the first stop", "\tab\n", true, [](int w, int a) { return 8 * a + 2 * w; }, {0},
+         {"\tab"}},
+        {"a tab from 0, one pixel too narrow", "\tab\n", true, [](int w, int a) { return 8 * a + 2 * w - 1; },
+         {0, 1}, {"\t", "ab"}},
+        {"a tab from a stop goes to the next one", "abcdefgh\tX\n", true,
+         [](int w, int a) { return 16 * a + w; }, {0}, {"abcdefgh\tX"}},
+        {"a tab from a stop, one pixel too narrow", "abcdefgh\tX\n", true,
+         [](int w, int a) { return 16 * a + w - 1; }, {0, 9}, {"abcdefgh\t", "X"}},
+        {"a tab at the last stop leaves the pen there", Letters(72) + "\tX\n", true,
+         [](int w, int a) { return 72 * a + w; }, {0}, {Letters(72) + "\tX"}},
+        {"a tab at the last stop, one pixel too narrow", Letters(72) + "\tX\n", true,
+         [](int w, int a) { return 72 * a + w - 1; }, {0, 73}, {Letters(72) + "\t", "X"}},
+        {"a tab past the last stop leaves the pen there", Letters(75) + "\tX\n", true,
+         [](int, int a) { return 76 * a; }, {0}, {Letters(75) + "\tX"}},
+        {"a tab from just before the last stop reaches it", Letters(71) + "\tX\n", true,
+         [](int w, int a) { return 72 * a + w; }, {0}, {Letters(71) + "\tX"}},
+    };
+    ASSERT_EQ(avgCharWidth, width_) << "the tab cases need the average width to be the character width";
+    for (const WalkCase& c : cases)
+        CheckWalk(c, width_);
+}
+
+// Variable-pitch cases: characters of different widths tell which width the pen was given.
+class VariablePitchWalks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
+        TextView probe("x");
+        ASSERT_TRUE(probe.loaded());
+        ASSERT_GT(avgCharWidth, 0);
+    }
+};
+
+// The pen from 0, from a stop, between stops, at the last stop and past it.
+TEST_F(VariablePitchWalks, TabMovesThePenToTheNextStopOnly)
+{
+    const int a = avgCharWidth;
+    struct Case {
+        int from;
+        int to;
+    };
+    const Case cases[] = {{0, 8 * a},       {1, 8 * a},       {8 * a - 1, 8 * a}, {8 * a, 16 * a},
+                          {9 * a, 16 * a},  {71 * a, 72 * a}, {72 * a - 1, 72 * a}, {72 * a, 72 * a},
+                          {72 * a + 1, 72 * a + 1},           {200 * a, 200 * a}};
+    HDC screen = GetDC(nullptr);
+    {
+        ViewFontDC view(screen);
+        for (const Case& c : cases) {
+            penX = c.from;
+            EXPECT_EQ(AdvancePen(view.dc(), '\t', PenAdvance), c.to) << "from " << c.from;
+            EXPECT_EQ(penX, c.to) << "from " << c.from;
+        }
+        penX = 123;
+        EXPECT_EQ(AdvancePen(view.dc(), 'x', PenReset), 0);
+        EXPECT_EQ(penX, 0);
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+// Bytes 0x80-0xFF are character codes of their own, not negative numbers or the average width.
+TEST_F(VariablePitchWalks, HighBytesAreMeasuredByTheirOwnWidth)
+{
+    HDC screen = GetDC(nullptr);
+    int differing = 0;
+    BYTE widest = 0x80;
+    INT widestWidth = 0;
+    {
+        ViewFontDC view(screen);
+        for (int code = 0x80; code <= 0xFF; ++code) {
+            INT width = 0;
+            ASSERT_TRUE(GetCharWidthA(view.dc(), code, code, &width));
+            penX = 10;
+            EXPECT_EQ(AdvancePen(view.dc(), static_cast<BYTE>(code), PenAdvance), 10 + width) << "code " << code;
+            differing += width != avgCharWidth;
+            if (width > widestWidth) {
+                widestWidth = width;
+                widest = static_cast<BYTE>(code);
+            }
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    ASSERT_GT(differing, 0) << "the font gives every high byte the average width; the test shows nothing";
+    ASSERT_GT(widestWidth, avgCharWidth);
+
+    // Ten of the widest fit exactly; the eleventh runs past the edge and begins the next line.
+    const std::string ten(10, static_cast<char>(widest));
+    const int w = widestWidth;
+    CheckWalk({"a line of wide high bytes", ten + ten + "\n", true, [w](int, int) { return 10 * w; }, {0, 10},
+               {ten + ten.substr(0, 1), ten}},
+              w);
+}
+
+// Past the 1,000th character a line is not shown, and each further byte widens the pen by the
+// width of the 1,000th: the painting walk wraps where that sum, not the bytes' own widths, passes.
+TEST_F(VariablePitchWalks, PastTheThousandthCharacterThePenGrowsByItsWidth)
+{
+    const int wa = CharWidth('a');
+    const int wW = CharWidth('W');
+    const int wi = CharWidth('i');
+    ASSERT_NE(wW, wi);
+    const std::string shown = std::string(999, 'a') + "W";
+    const std::string text = shown + std::string(200, 'i') + "\nend\n";
+    struct Case {
+        const char* name;
+        int clientWidth;
+        DWORD next;  // where the next display line begins
+    };
+    const int full = 999 * wa + 201 * wW;
+    const Case cases[] = {{"all 1,200 fit", full, 1201}, {"one pixel less: the 1,200th passes", full - 1, 1199}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextView view(text);
+        ASSERT_TRUE(view.loaded());
+        ViewState* s = view.state();
+        s->wordWrap = 1;
+        s->clientWidth = c.clientWidth;
+        Canvas painted(c.clientWidth + 20, lineHeight, Red);
+        {
+            ViewFontDC font(painted.dc());
+            SetBkMode(painted.dc(), TRANSPARENT);
+            LayOutLine(s, font.dc(), 0, 1);
+        }
+        EXPECT_EQ(Position(s), c.next);
+        Canvas expected(c.clientWidth + 20, lineHeight, Red);
+        DrawExpectedRows(&expected, c.clientWidth, {shown});
+        EXPECT_TRUE(SamePixels(painted, expected));
+    }
+}
+
+class SkippingWalk : public VariablePitchWalks {};
+
+TEST_F(SkippingWalk, EndsAtLineFeedsWrapsAndTheEndOfTheFile)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        DWORD from;
+        DWORD lineInBlock;
+        bool wrapThree;  // wrap on, in a window of three letters
+        int result;
+        DWORD end;
+        bool entersNextBlock;
+    };
+    const Case cases[] = {
+        {"at the end of the file", "abc\n", 4, 0, false, 0, 4, false},
+        {"a last line without LF", "abc\nde", 4, 0, false, 0, 6, false},
+        {"a line ended by LF", "abc\nde", 0, 0, false, 1, 4, false},
+        {"CR LF", "abc\r\nde", 0, 0, false, 1, 5, false},
+        {"a wrapped line", "aaaaaa\n", 0, 0, true, 1, 3, false},
+        {"a wrapped last line", "aaaaaa", 3, 0, true, 0, 6, false},
+        {"line 50 of the block records its start, even at the end of the file", "abc\n", 4, 50, false, 0, 4, true},
+        {"line 50 of the block records its start", "abc\nde\n", 4, 50, false, 1, 7, true},
+        {"line 49 is still in the block", "abc\nde\n", 4, 49, false, 1, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextView view(c.text);
+        ASSERT_TRUE(view.loaded());
+        ViewState* s = view.state();
+        s->wordWrap = c.wrapThree ? 1 : 0;
+        s->clientWidth = 3 * CharWidth('a');
+        s->cursor = c.from;
+        s->lineInBlock = c.lineInBlock;
+        s->blockStarts[1] = 0xEEEEEEEE;
+        int result;
+        {
+            ViewFontDC font(s->window);
+            result = SkipLine(s, font.dc());
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Position(s), c.end);
+        EXPECT_EQ(s->block, c.entersNextBlock ? 1u : 0u);
+        EXPECT_EQ(s->lineInBlock, c.entersNextBlock ? 0u : c.lineInBlock);
+        EXPECT_EQ(s->blockStarts[1], c.entersNextBlock ? c.from : 0xEEEEEEEE);
+        EXPECT_EQ(s->blockStarts[0], 0u);
+    }
+}
+
+// Entering a block past the table's last keeps every second start and doubles the block length.
+TEST_F(SkippingWalk, PastTheTablesLastBlockTheTableThins)
+{
+    TextView view("abc\nde\n");
+    ASSERT_TRUE(view.loaded());
+    ViewState* s = view.state();
+    for (DWORD k = 0; k < BlockCapacity; ++k)
+        s->blockStarts[k] = k;  // only their order matters here
+    s->block = BlockCapacity - 1;
+    s->lineInBlock = LinesPerBlock;
+    s->cursor = 4;
+    {
+        ViewFontDC font(s->window);
+        EXPECT_EQ(SkipLine(s, font.dc()), 1);
+    }
+    EXPECT_EQ(Position(s), 7u);
+    EXPECT_EQ(s->blockLength, 2 * LinesPerBlock);
+    EXPECT_EQ(s->block, BlockCapacity / 2);  // line 614,400 in blocks of 100
+    EXPECT_EQ(s->lineInBlock, 0u);
+    EXPECT_EQ(s->blockStarts[BlockCapacity / 2], 4u);
+    for (DWORD k = 0; k < BlockCapacity / 2; ++k)
+        ASSERT_EQ(s->blockStarts[k], 2 * k) << "entry " << k;
+}
+
+// A walk that starts at the buffer's end slides once and then reads the byte that was there.
+TEST_F(SkippingWalk, WalksFromTheBufferEndSlideFirst)
+{
+    std::string text;
+    while (text.size() < BufferSize)
+        text += "abcdefg\n";
+    ASSERT_EQ(text.size(), BufferSize);
+    text += "XYZ\n";
+    while (text.size() < 20000)
+        text += "0123456\n";
+    for (bool layOut : {false, true}) {
+        SCOPED_TRACE(layOut ? "LayOutLine" : "SkipLine");
+        TextView view(text);
+        ASSERT_TRUE(view.loaded());
+        ViewState* s = view.state();
+        s->clientWidth = 300;
+        s->cursor = BufferSize;
+        Canvas painted(300, lineHeight, Red);
+        {
+            ViewFontDC font(painted.dc());
+            SetBkMode(painted.dc(), TRANSPARENT);
+            if (layOut)
+                LayOutLine(s, font.dc(), 0, 1);
+            else
+                EXPECT_EQ(SkipLine(s, font.dc()), 1);
+        }
+        EXPECT_EQ(s->bufferStart, HalfSize);
+        EXPECT_EQ(s->cursor, HalfSize + 4);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->buffer + HalfSize), 4), "XYZ\n");
+        if (layOut) {
+            Canvas expected(300, lineHeight, Red);
+            DrawExpectedRows(&expected, 300, {"XYZ"});
+            EXPECT_TRUE(SamePixels(painted, expected));
+        }
+    }
+}
+
+::testing::AssertionResult SameStarts(const std::vector<DWORD>& got, const std::vector<DWORD>& want)
+{
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i)
+        if (got[i] != want[i])
+            return ::testing::AssertionFailure()
+                   << "display line " << i << " starts at " << got[i] << ", not " << want[i];
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << got.size() << " display lines, not " << want.size();
+    return ::testing::AssertionSuccess();
+}
+
+// Each walk uses what the other records, so for text without NUL and with lines of at most 1,000
+// characters they must end every display line at the same byte, in any width, font and wrap.
+TEST(WalksAgree, OnRandomTextsInManyWidths)
+{
+    struct Font {
+        const char* face;
+        LONG height;
+        BYTE pitch;
+    };
+    const Font fonts[] = {{"MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS}, {"Courier", -13, FIXED_PITCH | FF_MODERN}};
+    const int maxLines[] = {40, 300, 1000};
+    for (const Font& font : fonts) {
+        UseViewFont(font.face, font.height, font.pitch);
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            const int maxLine = maxLines[seed % 3];
+            const std::string text = RandomText(seed * 7919, 20000, maxLine, seed % 2 == 0);
+            TextView view(text);
+            ASSERT_TRUE(view.loaded());
+            ViewState* s = view.state();
+            const int a = avgCharWidth;
+            struct Width {
+                bool wrap;
+                int pixels;
+            };
+            const Width widths[] = {{false, 300}, {true, 1}, {true, 3 * a}, {true, 8 * a + 1}, {true, 20 * a},
+                                    {true, 61 * a + 2}, {true, 150 * a}};
+            for (const Width& width : widths) {
+                SCOPED_TRACE(::testing::Message() << font.face << ", seed " << seed << ", lines up to " << maxLine
+                                                  << ", width " << width.pixels << (width.wrap ? ", wrap" : ""));
+                s->wordWrap = width.wrap ? 1 : 0;
+                s->clientWidth = width.pixels;
+                view.Rewind();
+                const std::vector<DWORD> skipped = SkipStarts(s);
+                EXPECT_EQ(Position(s), s->fileSize) << "SkipLine stopped early";
+                view.Rewind();
+                Canvas none(1, 1, White);  // walks only; nothing is painted
+                const std::vector<DWORD> laidOut = LayOutStarts(s, &none);
+                EXPECT_EQ(Position(s), s->fileSize) << "LayOutLine stopped early";
+                EXPECT_TRUE(SameStarts(laidOut, skipped)) << "LayOutLine against SkipLine";
+                std::vector<DWORD> reference;
+                {
+                    ViewFontDC measure(none.dc());
+                    reference = ReferenceLineStarts(text, width.wrap, width.pixels, measure.dc());
+                }
+                EXPECT_TRUE(SameStarts(skipped, reference)) << "SkipLine against the reference";
+                for (size_t i = 1; i < skipped.size(); ++i)
+                    if (skipped[i] <= skipped[i - 1]) {
+                        ADD_FAILURE() << "display line " << i - 1 << " at " << skipped[i - 1] << " consumes nothing";
+                        break;
+                    }
+            }
+        }
+    }
+    UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
+}
+
+}  // namespace
