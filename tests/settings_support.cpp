@@ -267,6 +267,8 @@ struct DialogDriving {
         ++driver->ticks_;
         if (driver->ticks_ == 1) {
             Observe(driver, dialog);
+            if (driver->probe_)
+                driver->probe_(dialog);
             PickByName(dialog, FontList, driver->face_);
             PickByName(dialog, StyleList, driver->style_);
             if (driver->largest_)

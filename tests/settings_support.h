@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ public:
     void PickStyle(const std::string& style) { style_ = style; }
     // The size list's last (largest) entry.
     void PickLargestSize() { largest_ = true; }
+    // Run on the open dialog once it has been recorded, before the choices are made.
+    void WhileOpen(std::function<void(HWND dialog)> probe) { probe_ = std::move(probe); }
     const SeenDialog& seen() const { return seen_; }
 
 private:
@@ -107,6 +110,7 @@ private:
     std::string face_;
     std::string style_;
     bool largest_ = false;
+    std::function<void(HWND)> probe_;
     SeenDialog seen_;
     HHOOK hook_;
     HWND dialog_ = nullptr;

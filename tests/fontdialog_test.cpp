@@ -1,0 +1,313 @@
+// The font dialog: its two forms, what OK and Cancel do to the view, the template as built into
+// the library, and the control library that frames and colours it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "layout/layout.h"
+#include "res/resource.h"
+#include "settings/settings.h"
+#include "settings_support.h"
+#include "vxctl/vxctl32.h"
+#include "window/window.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int FrameIds[] = {IDC_FONTFRAME, IDC_STYLEFRAME, IDC_SIZEFRAME, 1073};
+
+COLORREF Rgb(DWORD pixel)  // a Shot's 0x00RRGGBB as a COLORREF
+{
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of('\\'));
+}
+
+POINT Centre(const RECT& r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Centred when the centres agree to the pixel that halving an odd size loses.
+::testing::AssertionResult CentredOver(const RECT& inner, const RECT& outer)
+{
+    const POINT a = Centre(inner), b = Centre(outer);
+    if (std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << RectText(inner) << " is not centred over " << RectText(outer);
+}
+
+RECT WorkArea()
+{
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+// Numbered short lines: no wrap, so row r of a page shows line top + r.
+std::string NumberedLines(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        char line[32];
+        wsprintfA(line, "Line %04d of the file\r\n", i);
+        text += line;
+    }
+    return text;
+}
+
+// The start offset of each line of the text.
+std::vector<DWORD> LineStarts(const std::string& text)
+{
+    std::vector<DWORD> starts;
+    for (size_t at = 0; at < text.size();) {
+        starts.push_back(static_cast<DWORD>(at));
+        size_t end = text.find('\n', at);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return starts;
+}
+
+// What a file viewer's page must look like: white rows of lineHeight, each line drawn in the view
+// font three pixels in, from the given line on.
+void DrawExpectedPage(Canvas& page, const std::string& text, size_t firstLine, int rows)
+{
+    const std::vector<DWORD> starts = LineStarts(text);
+    for (int row = 0; row < rows && firstLine + row < starts.size(); ++row) {
+        const DWORD from = starts[firstLine + row];
+        size_t end = text.find_first_of("\r\n", from);
+        DrawRowText(page.dc(), 3, row * lineHeight, text.substr(from, end - from), 0);
+    }
+}
+
+// The first pixel of the area where the window's pixels differ from the canvas; false when none does.
+bool ShotDiffers(const Shot& shot, const Canvas& canvas, const RECT& area, POINT* where)
+{
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (Rgb(shot.At(x, y)) != canvas.Pixel(x, y)) {
+                *where = {x, y};
+                return true;
+            }
+    return false;
+}
+
+bool SameFont(const LOGFONTA& a, const LOGFONTA& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether the point of the window's client area lies in its update region.
+bool WaitsForPaintAt(HWND window, int x, int y)
+{
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(window, update, FALSE);
+    const bool inside = PtInRegion(update, x, y) != FALSE;
+    DeleteObject(update);
+    return inside;
+}
+
+// The part of the window's update region that lies outside a screen rectangle (where a closed
+// dialog stood, whose uncovering the system repaints anyway).
+bool UpdateOutside(HWND window, RECT screenRect, RECT* box)
+{
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&screenRect), 2);
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(window, update, FALSE);
+    HRGN covered = CreateRectRgnIndirect(&screenRect);
+    const int kind = CombineRgn(update, update, covered, RGN_DIFF);
+    GetRgnBox(update, box);
+    DeleteObject(covered);
+    DeleteObject(update);
+    return kind != NULLREGION && kind != ERROR;
+}
+
+// The module-wide values the dialog changes, put back after each test; the platform as chosen.
+class FontDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedPlatform_ = platformId;
+        savedFont_ = viewFont;
+        UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
+    }
+    void TearDown() override
+    {
+        platformId = savedPlatform_;
+        viewFont = savedFont_;
+        PumpMessages();
+    }
+    struct Metrics {
+        int lineHeight, avgCharWidth;
+        int tabStops[TabStopCount];
+        bool operator==(const Metrics& o) const
+        {
+            return lineHeight == o.lineHeight && avgCharWidth == o.avgCharWidth &&
+                   std::memcmp(tabStops, o.tabStops, sizeof tabStops) == 0;
+        }
+    };
+    static Metrics Now()
+    {
+        Metrics m{lineHeight, avgCharWidth, {}};
+        std::memcpy(m.tabStops, tabStops, sizeof m.tabStops);
+        return m;
+    }
+
+private:
+    DWORD savedPlatform_ = 0;
+    LOGFONTA savedFont_{};
+};
+
+// What a colour message sent to the open dialog does to an opaque device context.
+struct ColourProbe {
+    LRESULT brush = 0;
+    int modeAfter = 0;
+};
+ColourProbe ProbeColour(HWND dialog, UINT message, int control)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetBkMode(dc, OPAQUE);
+    ColourProbe probe;
+    probe.brush = SendMessageA(dialog, message, reinterpret_cast<WPARAM>(dc),
+                               reinterpret_cast<LPARAM>(GetDlgItem(dialog, control)));
+    probe.modeAfter = GetBkMode(dc);
+    DeleteDC(dc);
+    return probe;
+}
+
+COLORREF BrushColour(HBRUSH brush)
+{
+    LOGBRUSH info{};
+    if (brush == nullptr || GetObjectA(brush, sizeof info, &info) != sizeof info)
+        return CLR_INVALID;
+    return info.lbColor;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The two forms of the dialog, and the hook.
+
+TEST_F(FontDialogTest, OnNtTheTemplateComesCentredCaptionedAndWithoutLowerCase)
+{
+    platformId = VER_PLATFORM_WIN32_NT;
+    Viewer viewer(600, 450);
+    ASSERT_NE(viewer.window(), nullptr);
+    ColourProbe staticColour, editColour;
+    FontDialogDriver driver(FontDialogDriver::PressCancel);
+    driver.WhileOpen([&](HWND dialog) {
+        staticColour = ProbeColour(dialog, WM_CTLCOLORSTATIC, IDC_FONTFRAME);
+        editColour = ProbeColour(dialog, WM_CTLCOLOREDIT, FontList);
+    });
+    ChooseViewFont(viewer.window());
+
+    const SeenDialog& seen = driver.seen();
+    ASSERT_TRUE(seen.appeared);
+    EXPECT_FALSE(seen.stuck);
+    EXPECT_EQ(seen.caption, "Morvanet for Win32");
+    EXPECT_EQ(seen.owner, viewer.window());
+    EXPECT_TRUE(CentredOver(seen.rect, seen.ownerRect));
+    // The template's own controls: the frames with their labels, and the hidden check box.
+    const char* labels[] = {"Font", "Font Style", "Size", "Sample"};
+    for (int i = 0; i < 4; ++i) {
+        const SeenControl* frame = seen.Control(FrameIds[i]);
+        ASSERT_NE(frame, nullptr) << "no frame " << FrameIds[i];
+        EXPECT_EQ(frame->className, VXBLACKRECT_CLASS);
+        EXPECT_EQ(frame->text, labels[i]);
+        EXPECT_TRUE(frame->visible);
+    }
+    const SeenControl* lowerCase = seen.Control(LowerCaseBox);
+    ASSERT_NE(lowerCase, nullptr);
+    EXPECT_EQ(lowerCase->text, "&Lower case");
+    EXPECT_FALSE(lowerCase->visible);
+    for (int list : {FontList, StyleList, SizeList}) {
+        const SeenControl* control = seen.Control(list);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->visible);
+    }
+    // The hook colours statics with the control library (transparent text on the face colour)
+    // and leaves the edit parts to the dialog.
+    EXPECT_EQ(BrushColour(reinterpret_cast<HBRUSH>(staticColour.brush)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(staticColour.modeAfter, TRANSPARENT);
+    EXPECT_EQ(editColour.modeAfter, OPAQUE);
+}
+
+// Over the screen's work area when the owner cannot be seen.
+TEST_F(FontDialogTest, WithAHiddenOwnerTheDialogIsCentredOnTheWorkArea)
+{
+    platformId = VER_PLATFORM_WIN32_NT;
+    Viewer viewer(300, 200);
+    ASSERT_NE(viewer.window(), nullptr);
+    ShowWindow(viewer.window(), SW_HIDE);
+    FontDialogDriver driver(FontDialogDriver::PressCancel);
+    ChooseViewFont(viewer.window());
+    ASSERT_TRUE(driver.seen().appeared);
+    EXPECT_EQ(driver.seen().caption, "Morvanet for Win32");
+    EXPECT_TRUE(CentredOver(driver.seen().rect, WorkArea()));
+}
+
+TEST_F(FontDialogTest, OnWindows9xTheSystemsOwnDialogWithoutHook)
+{
+    platformId = VER_PLATFORM_WIN32_WINDOWS;
+    Viewer viewer(600, 450);
+    ASSERT_NE(viewer.window(), nullptr);
+    ColourProbe staticColour;
+    FontDialogDriver driver(FontDialogDriver::PressCancel);
+    driver.WhileOpen([&](HWND dialog) { staticColour = ProbeColour(dialog, WM_CTLCOLORSTATIC, FontList); });
+    ChooseViewFont(viewer.window());
+
+    const SeenDialog& seen = driver.seen();
+    ASSERT_TRUE(seen.appeared);
+    EXPECT_FALSE(seen.stuck);
+    EXPECT_NE(seen.caption, "Morvanet for Win32");
+    EXPECT_EQ(seen.Control(LowerCaseBox), nullptr);
+    for (const SeenControl& control : seen.controls)
+        EXPECT_NE(control.className, VXBLACKRECT_CLASS) << "control " << control.id;
+    ASSERT_NE(seen.Control(FontList), nullptr) << "not the font dialog";
+    // No hook: nothing makes a static's text transparent.
+    EXPECT_EQ(staticColour.modeAfter, OPAQUE);
+}
+
+// Called straight, message by message: the brush of the control library for four colour
+// messages (with its transparent text), nothing for the rest.
+TEST_F(FontDialogTest, HookAnswersTheFourColourMessagesAndNothingElse)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "x", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        UINT message;
+        bool coloured;
+    };
+    const Case cases[] = {
+        {WM_CTLCOLORMSGBOX, true},   {WM_CTLCOLORBTN, true},     {WM_CTLCOLORDLG, true},
+        {WM_CTLCOLORSTATIC, true},   {WM_CTLCOLOREDIT, false},   {WM_CTLCOLORLISTBOX, false},
+        {WM_CTLCOLORSCROLLBAR, false}, {WM_PAINT, false},        {WM_COMMAND, false},
+        {WM_ERASEBKGND, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "message 0x" << std::hex << c.message);
+        HDC dc = CreateCompatibleDC(nullptr);
+        SetBkMode(dc, OPAQUE);
+        const UINT_PTR result =
+            FontDialogHook(window, c.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window));
+        if (c.coloured) {
+            EXPECT_EQ(BrushColour(reinterpret_cast<HBRUSH>(result)), GetSysColor(COLOR_BTNFACE));
+            EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+        } else {
+            EXPECT_EQ(result, 0u);
+            EXPECT_EQ(GetBkMode(dc), OPAQUE);
+        }
+        DeleteDC(dc);
+    }
+    DestroyWindow(window);
+}
