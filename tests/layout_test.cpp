@@ -2,6 +2,7 @@
 // is painted: bands, text position, the thumb, the block start a paint records, fonts given back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -520,6 +521,217 @@ TEST(WalksAgree, OnRandomTextsInManyWidths)
         }
     }
     UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
+}
+
+// Text of numbered lines of one length, so line k begins at k * length.
+std::string NumberedLines(int lines, int length)
+{
+    std::string text;
+    char number[16];
+    for (int k = 0; k < lines; ++k) {
+        wsprintfA(number, "line %d", k);
+        std::string line = number;
+        line.resize(length - 1, '.');
+        text += line + "\n";
+    }
+    return text;
+}
+
+class PagePainting : public VariablePitchWalks {};
+
+// Every row is a white band as wide as the window; the text begins 3 pixels in, moved left by the
+// shift (tab stops with it); what lies below the last whole row and right of the window is untouched.
+TEST_F(PagePainting, RowsAreWhiteBandsWithTextFromTheShift)
+{
+    const std::vector<std::string> lines = {"          first", "\tafter a tab", "third"};
+    const int clientWidth = 300;
+    const int rows = 5;
+    for (int shift : {0, -1, -4}) {
+        SCOPED_TRACE(::testing::Message() << "shift " << shift);
+        TextView view(lines[0] + "\n" + lines[1] + "\r\n" + lines[2] + "\n");
+        ASSERT_TRUE(view.loaded());
+        ViewState* s = view.state();
+        s->columnShift = shift;
+        s->clientWidth = clientWidth;
+        s->linesPerPage = rows;
+        const int width = clientWidth + 40;
+        const int height = rows * lineHeight + 5;
+        Canvas painted(width, height, Red);
+        PaintPage(s, painted.dc());
+
+        Canvas expected(width, height, Red);
+        DrawExpectedRows(&expected, clientWidth, {lines[0], lines[1], lines[2], "", ""}, shift);
+        EXPECT_TRUE(SamePixels(painted, expected));
+
+        // Where the first row's ink begins, from the same text drawn at a known place.
+        Canvas probe(width, lineHeight, White);
+        DrawRowText(probe.dc(), 100, 0, lines[0], 100);
+        const int inkOffset = probe.FirstColumnNot(White, {0, 0, width, lineHeight}) - 100;
+        EXPECT_EQ(painted.FirstColumnNot(White, {0, 0, clientWidth, lineHeight}),
+                  3 + shift * avgCharWidth + inkOffset);
+        EXPECT_TRUE(painted.AllOf(White, {0, 3 * lineHeight, clientWidth, rows * lineHeight})) << "rows past the end";
+        EXPECT_TRUE(painted.AllOf(Red, {0, rows * lineHeight, width, height})) << "the strip below the rows";
+        EXPECT_TRUE(painted.AllOf(Red, {clientWidth, 0, width, height})) << "right of the window";
+        EXPECT_EQ(Position(s), s->fileSize);
+    }
+}
+
+// The paint's own font is deleted and the one the context held is back; a thousand paints, half
+// through the window's WM_PAINT and half into a memory context, leave the GDI headroom as it was.
+TEST_F(PagePainting, FontIsGivenBackAndNothingLeaks)
+{
+    TextView view(NumberedLines(200, 30), 300, 200);
+    ASSERT_TRUE(view.loaded());
+    ViewState* s = view.state();
+    s->clientWidth = 300;
+    s->linesPerPage = 10;
+    Canvas canvas(300, 10 * lineHeight, Red);
+    HFONT mine = CreateFontA(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+    HGDIOBJ original = SelectObject(canvas.dc(), mine);
+    PaintPage(s, canvas.dc());
+    EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_FONT), mine);
+
+    // Pages further down, so every paint slides back to its block start and walks to its top line.
+    s->block = 1;
+    s->blockStarts[1] = 50 * 30;
+    s->lineInBlock = 20;
+    const int before = GdiHeadroom();
+    ASSERT_GT(before, 1000);
+    for (int i = 0; i < 500; ++i) {
+        PaintPage(s, canvas.dc());
+        InvalidateRect(s->window, nullptr, TRUE);
+        view.viewer().Paint();
+    }
+    EXPECT_GE(GdiHeadroom(), before);
+    EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_FONT), mine);
+    SelectObject(canvas.dc(), original);
+    DeleteObject(mine);
+}
+
+// The thumb is the top line's offset on the scroll scale, rounded down, with a product that may
+// pass 32 bits; an empty file makes no division and shows empty rows.
+TEST_F(PagePainting, ThumbStandsForTheTopLinesOffset)
+{
+    struct Case {
+        const char* name;
+        DWORD fileSize;
+        int scrollMax;      // what the window's paint chooses for that size
+        DWORD blockStart;   // the top line's block start, in block 1 (0: block 0)
+        DWORD lineInBlock;  // lines of 100 bytes
+        DWORD thumb;
+    };
+    const Case cases[] = {
+        {"the top of the file", 40000, 4000, 0, 0, 0},
+        {"three quarters", 40000, 4000, 30000, 0, 3000},
+        {"three quarters, the product past 32 bits", 4000000, 4000, 3000000, 0, 3000},
+        {"the top line walked to from its block start", 4000000, 4000, 2999700, 3, 3000},
+        {"400 bytes at 200", 400, 100, 200, 0, 50},
+        {"rounded down", 300, 100, 100, 0, 33},
+        {"an empty file", 0, 100, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextView view(NumberedLines(static_cast<int>(c.fileSize / 100), 100), 300, 5 * 20);
+        ASSERT_TRUE(view.loaded());
+        ViewState* s = view.state();
+        ASSERT_EQ(s->fileSize, c.fileSize);
+        s->block = c.blockStart == 0 ? 0 : 1;
+        s->blockStarts[1] = c.blockStart;
+        s->lineInBlock = c.lineInBlock;
+        s->thumb = 7;
+        InvalidateRect(s->window, nullptr, TRUE);
+        view.viewer().Paint();
+        EXPECT_EQ(s->scrollMax, c.scrollMax);
+        EXPECT_EQ(s->thumb, c.thumb);
+        EXPECT_EQ(GetScrollPos(s->window, SB_VERT), static_cast<int>(c.thumb));
+        if (c.fileSize == 0) {
+            s->clientWidth = 200;
+            s->linesPerPage = 4;
+            Canvas page(200, 4 * lineHeight, Red);
+            PaintPage(s, page.dc());
+            EXPECT_TRUE(page.AllOf(White, {0, 0, 200, 4 * lineHeight}));
+            EXPECT_EQ(s->thumb, 0u);
+        }
+    }
+}
+
+// The one start a paint records: blockStarts[block + 1], when a row shows the block's line 50 (or
+// its current length), and never past the table.
+TEST_F(PagePainting, RowReachingTheNextBlockRecordsItsStart)
+{
+    constexpr int Length = 9;
+    constexpr int Lines = 130;
+    const std::string text = NumberedLines(Lines, Length);
+    constexpr DWORD Sentinel = 0xEEEEEEEE;
+    struct Case {
+        const char* name;
+        DWORD block;
+        DWORD blockLength;
+        DWORD blockLine;  // the file line where the block starts
+        DWORD lineInBlock;
+        int rows;
+        int recorded;  // the entry that gets a start, or -1
+        DWORD start;
+    };
+    const Case cases[] = {
+        {"row 5 of 10 shows line 50", 0, 50, 0, 45, 10, 1, 50 * Length},
+        {"five rows stop short of it", 0, 50, 0, 45, 5, -1, 0},
+        {"the last of six rows shows it", 0, 50, 0, 45, 6, 1, 50 * Length},
+        {"a page past line 100 records only the next block", 0, 50, 0, 45, 60, 1, 50 * Length},
+        {"from block 1", 1, 50, 50, 45, 10, 2, 100 * Length},
+        {"blocks of 100", 0, 100, 0, 95, 10, 1, 100 * Length},
+        {"the table's last block records nothing", BlockCapacity - 1, 50, 0, 45, 10, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextView view(text);
+        ASSERT_TRUE(view.loaded());
+        ViewState* s = view.state();
+        for (DWORD& start : s->blockStarts)
+            start = Sentinel;
+        s->blockStarts[0] = 0;
+        s->blockStarts[c.block] = c.blockLine * Length;
+        s->block = c.block;
+        s->blockLength = c.blockLength;
+        s->lineInBlock = c.lineInBlock;
+        s->clientWidth = 300;
+        s->linesPerPage = c.rows;
+        std::vector<DWORD> table(s->blockStarts, s->blockStarts + BlockCapacity);
+        if (c.recorded >= 0)
+            table[c.recorded] = c.start;
+        Canvas canvas(300, c.rows * lineHeight, Red);
+        PaintPage(s, canvas.dc());
+        for (DWORD k = 0; k < BlockCapacity; ++k)
+            if (s->blockStarts[k] != table[k]) {
+                ADD_FAILURE() << "entry " << k << " is " << s->blockStarts[k] << ", not " << table[k];
+                break;
+            }
+        EXPECT_EQ(s->block, c.block);
+        EXPECT_EQ(s->lineInBlock, c.lineInBlock);
+        const DWORD below = std::min<DWORD>(c.blockLine + c.lineInBlock + c.rows, Lines);
+        EXPECT_EQ(Position(s), below * Length) << "the paint ends at the line below the page";
+    }
+}
+
+// Without text a window shows its erased background only: no band, no text, no thumb change.
+TEST_F(PagePainting, WindowWithoutTextPaintsNothing)
+{
+    TextView view("abc\n");
+    ASSERT_TRUE(view.loaded());
+    ViewState* s = view.state();
+    s->clientWidth = 200;
+    s->linesPerPage = 3;
+    s->thumb = 77;
+    s->loaded = 0;
+    Canvas canvas(200, 3 * lineHeight, Red);
+    PaintIfLoaded(canvas.dc(), s);
+    EXPECT_TRUE(canvas.AllOf(Red, {0, 0, 200, 3 * lineHeight}));
+    EXPECT_EQ(s->thumb, 77u);
+
+    s->loaded = 1;
+    PaintIfLoaded(canvas.dc(), s);
+    EXPECT_TRUE(canvas.AllOf(White, {0, lineHeight, 200, 3 * lineHeight}));
+    EXPECT_EQ(s->thumb, 0u);
 }
 
 }  // namespace
