@@ -133,9 +133,12 @@ void ReadComment(HFILE file, ViewState* state)
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle, &size))
         size.QuadPart = 0;
-    LONGLONG length = state->fileSize;
+    // fileSize holds the host's length at the first load, and after it no more than the buffer
+    // keeps; a reload takes the whole length from commentLength, so it shows the same bytes.
+    LONGLONG length = state->commentLength > state->fileSize ? state->commentLength : state->fileSize;
     if (length > size.QuadPart)
         length = size.QuadPart;
+    state->commentLength = static_cast<DWORD>(length);
     LARGE_INTEGER offset;
     offset.QuadPart = size.QuadPart - length;
     if (length > static_cast<LONGLONG>(BufferSize))

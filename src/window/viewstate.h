@@ -43,6 +43,7 @@ struct ViewState {
     int destroyed;                      // the window is gone; the record is freed when the last action ends
     HFILE heldFile;                     // the viewed file, open while a message that read it is handled; else 0
     int heldDepth;                      // actionDepth of the message that opened heldFile
+    DWORD commentLength;                // comment window: the comment's whole length, as the last load found it
 };
 
 // Module-wide values, one copy for the library.
