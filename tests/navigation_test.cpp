@@ -1,0 +1,450 @@
+// Keys, line and page movement, the scroll bars and thumb jumps, driven by real messages to real
+// viewer windows; every top line is checked against an independent count of the file's lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filewindow/filewindow.h"
+#include "harness.h"
+#include "layout/layout.h"
+#include "res/resource.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The height of one row: the view font's tmHeight + 1, as the metrics give lineHeight.
+int RowHeight()
+{
+    HDC screen = GetDC(nullptr);
+    TEXTMETRICA metrics{};
+    {
+        ViewFontDC view(screen);
+        GetTextMetricsA(view.dc(), &metrics);
+    }
+    ReleaseDC(nullptr, screen);
+    return metrics.tmHeight + 1;
+}
+
+// A client height that holds exactly this many whole rows (0: less than one row).
+int HeightFor(int rows)
+{
+    return rows > 0 ? rows * RowHeight() : RowHeight() / 2;
+}
+
+// Lines of twelve bytes, "line 000042\n"; the last one without its line feed when asked.
+std::string NumberedLines(int count, bool finalLineFeed = true)
+{
+    std::string text;
+    char line[32];
+    for (int i = 0; i < count; ++i) {
+        wsprintfA(line, "line %06d\n", i);
+        text += line;
+    }
+    if (!finalLineFeed && !text.empty())
+        text.pop_back();
+    return text;
+}
+
+// Lines of exactly this many bytes each, the line feed included.
+std::string FixedLines(int count, int length)
+{
+    std::string text;
+    text.reserve(static_cast<size_t>(count) * length);
+    char number[32];
+    for (int i = 0; i < count; ++i) {
+        wsprintfA(number, "%d", i);
+        std::string line(number);
+        line.resize(length - 1, '.');
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+DWORD TopLine(const ViewState* s)
+{
+    return s->block * s->blockLength + s->lineInBlock;
+}
+
+// Everything a movement may change; a movement that must do nothing leaves all of it as it was.
+struct Position {
+    explicit Position(const ViewState* s)
+        : block(s->block), lineInBlock(s->lineInBlock), blockLength(s->blockLength), cursor(s->cursor),
+          bufferStart(s->bufferStart), thumb(s->thumb), columnShift(s->columnShift),
+          table(s->blockStarts, s->blockStarts + BlockCapacity)
+    {
+    }
+    DWORD block, lineInBlock, blockLength, cursor, bufferStart, thumb;
+    int columnShift;
+    std::vector<DWORD> table;
+};
+
+::testing::AssertionResult Unchanged(const Position& before, const ViewState* s)
+{
+    const Position now(s);
+    struct Field {
+        const char* name;
+        long long was, is;
+    };
+    const Field fields[] = {{"block", before.block, now.block},
+                            {"lineInBlock", before.lineInBlock, now.lineInBlock},
+                            {"blockLength", before.blockLength, now.blockLength},
+                            {"cursor", before.cursor, now.cursor},
+                            {"bufferStart", before.bufferStart, now.bufferStart},
+                            {"thumb", before.thumb, now.thumb},
+                            {"columnShift", before.columnShift, now.columnShift}};
+    for (const Field& f : fields)
+        if (f.was != f.is)
+            return ::testing::AssertionFailure() << f.name << " went from " << f.was << " to " << f.is;
+    for (DWORD k = 0; k < BlockCapacity; ++k)
+        if (before.table[k] != now.table[k])
+            return ::testing::AssertionFailure()
+                   << "blockStarts[" << k << "] went from " << before.table[k] << " to " << now.table[k];
+    return ::testing::AssertionSuccess();
+}
+
+// What one user action sends: a key, or a code on one of the scroll bars.
+struct Action {
+    enum Kind { KeyDown, Vertical, Horizontal } kind;
+    WORD code;
+    WORD position;
+    const char* name;
+};
+
+Action KeyOf(WORD key, const char* name)
+{
+    return {Action::KeyDown, key, 0, name};
+}
+Action VBar(WORD code, const char* name, WORD position = 0)
+{
+    return {Action::Vertical, code, position, name};
+}
+Action HBar(WORD code, const char* name, WORD position = 0)
+{
+    return {Action::Horizontal, code, position, name};
+}
+
+void Send(Viewer& viewer, const Action& action)
+{
+    switch (action.kind) {
+    case Action::KeyDown: viewer.Key(action.code); break;
+    case Action::Vertical: viewer.VScroll(action.code, action.position); break;
+    case Action::Horizontal: viewer.HScroll(action.code, action.position); break;
+    }
+}
+
+// The window's client area as it is on screen, read back into a canvas.
+std::unique_ptr<Canvas> Capture(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    auto canvas = std::make_unique<Canvas>(client.right, client.bottom, RGB(255, 0, 0));
+    HDC dc = GetDC(window);
+    BitBlt(canvas->dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+    return canvas;
+}
+
+// The leftmost column of the first text row that holds ink.
+int FirstInkColumn(HWND window)
+{
+    auto canvas = Capture(window);
+    const RECT firstRow = {0, 0, canvas->width(), RowHeight()};
+    return canvas->FirstColumnNot(RGB(255, 255, 255), firstRow);
+}
+
+// Each test shows one file in one in-process viewer, sized for the rows the case needs.
+class Navigation : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        viewer_.reset();
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&message);
+    }
+
+    // Writes the text, opens a viewer on it with word wrap as asked, rows whole rows high, and
+    // counts the file's display lines independently.
+    void Show(const std::string& text, int rows, bool wrap = false, int width = 400)
+    {
+        text_ = text;
+        path_ = dir_.File("view.txt");
+        WriteBytes(path_, text);
+        viewer_ = std::make_unique<Viewer>(width, HeightFor(rows));
+        ASSERT_NE(viewer_->window(), nullptr);
+        if (wrap) {
+            // Before any file the command switches the flag and the scroll bar only.
+            SendMessageA(viewer_->window(), WM_COMMAND, CMD_WORDWRAP, 0);
+            ASSERT_EQ(state()->wordWrap, 1);
+            viewer_->SetClientSize(width, HeightFor(rows));
+        }
+        ASSERT_NE(viewer_->Load(path_), 0);
+        ASSERT_EQ(lineHeight, RowHeight());
+        ASSERT_EQ(state()->linesPerPage, rows);
+        Recount();
+        // Painting a shown window costs far more than the walks; it is shown only where its update
+        // region or its pixels are looked at.
+        ShowWindow(viewer_->window(), SW_HIDE);
+    }
+
+    // Sends the action to the shown window; whether it left anything to paint.
+    bool Invalidates(const Action& action)
+    {
+        ShowWindow(viewer_->window(), SW_SHOWNOACTIVATE);
+        viewer_->Validate();
+        Send(*viewer_, action);
+        const bool invalid = viewer_->NeedsPaint();
+        ShowWindow(viewer_->window(), SW_HIDE);
+        return invalid;
+    }
+
+    void Recount()
+    {
+        HDC screen = GetDC(nullptr);
+        {
+            ViewFontDC view(screen);
+            starts_ = ReferenceLineStarts(text_, state()->wordWrap != 0, state()->clientWidth, view.dc());
+        }
+        ReleaseDC(nullptr, screen);
+        // The end of the file, where a line after the last would start.
+        starts_.push_back(static_cast<DWORD>(text_.size()));
+    }
+
+    ViewState* state() const { return viewer_->state(); }
+    DWORD displayLines() const { return static_cast<DWORD>(starts_.size() - 1); }
+    DWORD lastLine() const { return displayLines() - 1; }
+
+    // Presses Down that many times, painting after each as the message loop would.
+    void GoDown(DWORD presses)
+    {
+        for (DWORD i = 0; i < presses; ++i) {
+            viewer_->Key(VK_DOWN);
+            viewer_->Paint();
+        }
+    }
+
+    // Releases the vertical thumb, then paints.
+    void Jump(WORD position)
+    {
+        viewer_->VScroll(SB_THUMBPOSITION, position);
+        viewer_->Paint();
+    }
+
+    // The top line is this line of the independent count: its number, every block start recorded
+    // up to its block, and the offset the library walks to. Paints afterwards, so the cursor is
+    // back at the end of the page, as after any paint.
+    ::testing::AssertionResult ShowsLine(DWORD line)
+    {
+        ViewState* s = state();
+        ::testing::AssertionResult result = ::testing::AssertionSuccess();
+        if (s->lineInBlock >= s->blockLength)
+            result = ::testing::AssertionFailure() << "lineInBlock " << s->lineInBlock << " of " << s->blockLength;
+        else if (TopLine(s) != line)
+            result = ::testing::AssertionFailure() << "top line " << TopLine(s) << " (block " << s->block
+                                                   << ", line " << s->lineInBlock << " of " << s->blockLength
+                                                   << "), not " << line;
+        if (result) {
+            for (DWORD k = 0; k <= s->block; ++k) {
+                const DWORD expected = starts_[static_cast<size_t>(k) * s->blockLength];
+                if (s->blockStarts[k] != expected) {
+                    result = ::testing::AssertionFailure() << "blockStarts[" << k << "] is " << s->blockStarts[k]
+                                                           << ", line " << k * s->blockLength << " starts at "
+                                                           << expected;
+                    break;
+                }
+            }
+        }
+        if (result) {
+            const DWORD offset = viewer_->TopOffset();
+            if (offset != starts_[line])
+                result = ::testing::AssertionFailure() << "the top line starts at " << offset << ", line " << line
+                                                       << " at " << starts_[line];
+        }
+        viewer_->Paint();
+        return result;
+    }
+
+    TempDir dir_;
+    std::string text_;
+    std::string path_;
+    std::unique_ptr<Viewer> viewer_;
+    std::vector<DWORD> starts_;  // where each display line starts, then the file's size
+};
+
+// ---------------------------------------------------------------------------------------------
+// Line and page movement
+
+// At the first line nothing goes up; with the end of the file on the page nothing goes down.
+// Through the keys and through the vertical bar's arrows and page areas alike.
+TEST_F(Navigation, AtTheEdgesNothingMovesAndNothingIsInvalidated)
+{
+    const std::vector<Action> upward = {KeyOf(VK_UP, "Up"), KeyOf(VK_PRIOR, "PageUp"),
+                                        VBar(SB_LINEUP, "SB_LINEUP"), VBar(SB_PAGEUP, "SB_PAGEUP")};
+    const std::vector<Action> downward = {KeyOf(VK_DOWN, "Down"), KeyOf(VK_NEXT, "PageDown"),
+                                          VBar(SB_LINEDOWN, "SB_LINEDOWN"), VBar(SB_PAGEDOWN, "SB_PAGEDOWN")};
+    struct Case {
+        const char* what;
+        int lines;
+        bool finalLineFeed;
+        int rows;
+        DWORD top;  // reached with Down
+        const std::vector<Action>& actions;
+    };
+    const Case cases[] = {
+        {"first line", 30, true, 10, 0, upward},
+        {"last ten lines on a page of ten", 30, true, 10, 20, downward},
+        {"last line without a line feed on the page", 25, false, 10, 15, downward},
+        {"file shorter than the page, at its top", 3, true, 10, 0, downward},
+        {"file shorter than the page, going up", 3, true, 10, 0, upward},
+        {"one-row page on the last line", 30, true, 1, 29, downward},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(c.lines, c.finalLineFeed), c.rows));
+        GoDown(c.top);
+        ASSERT_TRUE(ShowsLine(c.top));
+        for (const Action& action : c.actions) {
+            SCOPED_TRACE(action.name);
+            const Position before(state());
+            EXPECT_FALSE(Invalidates(action));
+            EXPECT_TRUE(Unchanged(before, state()));
+        }
+    }
+}
+
+// One line short of the end, Down still moves: the guard holds exactly when the end is on the page.
+TEST_F(Navigation, DownStopsExactlyWhenTheLastLineIsOnThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(30), 10));
+    GoDown(19);
+    ASSERT_TRUE(ShowsLine(19));
+    EXPECT_TRUE(Invalidates(KeyOf(VK_DOWN, "Down")));
+    viewer_->Paint();
+    EXPECT_TRUE(ShowsLine(20));
+    viewer_->Key(VK_DOWN);
+    viewer_->Paint();
+    EXPECT_TRUE(ShowsLine(20));
+}
+
+// Crossings of block boundaries and page moves of every length, from a top line reached by Down.
+TEST_F(Navigation, LineAndPageMovesCrossBlocksAsTheLinesRun)
+{
+    struct Case {
+        DWORD from;
+        int rows;
+        Action action;
+        DWORD to;
+        DWORD block;
+        DWORD lineInBlock;
+    };
+    const Case cases[] = {
+        {149, 10, KeyOf(VK_DOWN, "Down from line 49 of block 2"), 150, 3, 0},
+        {150, 10, KeyOf(VK_UP, "Up from line 0 of block 3"), 149, 2, 49},
+        {40, 20, KeyOf(VK_NEXT, "PageDown from 40"), 59, 1, 9},
+        {55, 20, KeyOf(VK_PRIOR, "PageUp from 55"), 36, 0, 36},
+        {5, 20, KeyOf(VK_PRIOR, "PageUp from 5"), 0, 0, 0},
+        {100, 60, KeyOf(VK_PRIOR, "PageUp from 100, 60 rows"), 50, 1, 0},
+        {100, 60, KeyOf(VK_NEXT, "PageDown from 100, 60 rows"), 159, 3, 9},
+        {0, 20, VBar(SB_PAGEDOWN, "SB_PAGEDOWN from the top"), 19, 0, 19},
+        {120, 20, VBar(SB_PAGEUP, "SB_PAGEUP from 120"), 101, 2, 1},
+        {49, 20, VBar(SB_LINEDOWN, "SB_LINEDOWN from 49"), 50, 1, 0},
+        {50, 20, VBar(SB_LINEUP, "SB_LINEUP from 50"), 49, 0, 49},
+        {100, 1, KeyOf(VK_NEXT, "PageDown, one row"), 100, 2, 0},
+        {100, 1, KeyOf(VK_PRIOR, "PageUp, one row"), 100, 2, 0},
+        {100, 0, KeyOf(VK_NEXT, "PageDown, no whole row"), 100, 2, 0},
+        {100, 0, KeyOf(VK_PRIOR, "PageUp, no whole row"), 100, 2, 0},
+        {100, 0, KeyOf(VK_DOWN, "Down, no whole row"), 101, 2, 1},
+        {100, 0, KeyOf(VK_UP, "Up, no whole row"), 99, 1, 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.action.name << " (" << c.rows << " rows)");
+        ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(400), c.rows));
+        GoDown(c.from);
+        ASSERT_TRUE(ShowsLine(c.from));
+        ViewState* s = state();
+        const bool entersBlock = c.block > s->block;
+        // A block entered on the way must be recorded by the move itself, not left from a paint.
+        if (entersBlock)
+            s->blockStarts[c.block] = 0xFFFFFFFF;
+        const bool invalidates = Invalidates(c.action);
+        EXPECT_EQ(s->block, c.block);
+        EXPECT_EQ(s->lineInBlock, c.lineInBlock);
+        if (entersBlock) {
+            EXPECT_EQ(s->blockStarts[c.block], starts_[c.block * LinesPerBlock]);
+        }
+        const bool up = c.action.code == (c.action.kind == Action::KeyDown ? VK_UP : SB_LINEUP);
+        if (up) {
+            // Up paints at once: nothing is left to paint and the thumb already shows the new top.
+            EXPECT_FALSE(invalidates);
+            EXPECT_EQ(s->thumb, static_cast<DWORD>(static_cast<ULONGLONG>(starts_[c.to]) * s->scrollMax /
+                                                   s->fileSize));
+        } else {
+            EXPECT_TRUE(invalidates);
+        }
+        EXPECT_TRUE(ShowsLine(c.to));
+    }
+}
+
+// A long walk of mixed moves over wrapped text of uneven lines, several buffers long; the top line
+// after each is what a reader paging through the file expects.
+TEST_F(Navigation, MixedMovesOverWrappedTextFollowTheLines)
+{
+    struct Case {
+        bool wrap;
+        int rows;
+    };
+    for (const Case& c : {Case{true, 7}, Case{false, 7}, Case{true, 1}, Case{true, 60}}) {
+        SCOPED_TRACE(::testing::Message() << (c.wrap ? "wrap on, " : "wrap off, ") << c.rows << " rows");
+        ASSERT_NO_FATAL_FAILURE(Show(RandomText(7, 40000, 150), c.rows, c.wrap, 250));
+        ASSERT_GT(displayLines(), 500u);
+        std::mt19937 random(11);
+        const DWORD rows = static_cast<DWORD>(c.rows);
+        const DWORD pageStep = rows > 0 ? rows - 1 : 0;
+        DWORD line = 0;
+        for (int move = 0; move < 400; ++move) {
+            const unsigned pick = random() % 20;
+            // Downward moves dominate, so the walk reaches deep into the file.
+            WPARAM key;
+            DWORD expected = line;
+            const bool endOnPage = line + rows >= displayLines();
+            if (pick < 8) {
+                key = VK_NEXT;
+                if (!endOnPage)
+                    expected = line + pageStep;
+            } else if (pick < 13) {
+                key = VK_DOWN;
+                if (!endOnPage)
+                    expected = line + 1;
+            } else if (pick < 16) {
+                key = VK_PRIOR;
+                // A page longer than the top line's place in its block stops at the block before.
+                const DWORD block = line / LinesPerBlock, inBlock = line % LinesPerBlock;
+                if (pageStep <= inBlock)
+                    expected = line - pageStep;
+                else if (block == 0)
+                    expected = 0;
+                else
+                    expected = (block - 1) * LinesPerBlock +
+                               (inBlock + LinesPerBlock > pageStep ? inBlock + LinesPerBlock - pageStep : 0);
+            } else if (pick < 19) {
+                key = VK_UP;
+                expected = line > 0 ? line - 1 : 0;
+            } else {
+                key = VK_HOME;
+                expected = 0;
+            }
+            viewer_->Key(key);
+            viewer_->Paint();
+            ASSERT_TRUE(ShowsLine(expected)) << "move " << move << ", key " << key << " from line " << line;
+            line = expected;
+        }
+    }
+}
+
+}  // namespace
