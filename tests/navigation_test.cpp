@@ -447,4 +447,200 @@ TEST_F(Navigation, MixedMovesOverWrappedTextFollowTheLines)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Sideways
+
+// Right and Left move one average character width a press and paint at once, word wrap on or off;
+// they stop at -160 and 0 without asking for a repaint.
+TEST_F(Navigation, RightAndLeftShiftOneStepAndStopAtTheEnds)
+{
+    std::string text = "\t";
+    for (int i = 0; i < 40; ++i)
+        text += "shifted words ";
+    text += "\nsecond line\n";
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrap on" : "wrap off");
+        ASSERT_NO_FATAL_FAILURE(Show(text, 5, wrap));
+        ASSERT_GT(displayLines(), wrap ? 2u : 1u);
+        HWND window = viewer_->window();
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        const int start = FirstInkColumn(window);
+        ASSERT_GT(start, 2 * avgCharWidth) << "the leading tab keeps the text clear of the left edge";
+        for (int press = 1; press <= 2; ++press) {
+            viewer_->Validate();
+            viewer_->Key(VK_RIGHT);
+            // Drawn straight into the window: nothing is left to paint, the text has moved.
+            EXPECT_FALSE(viewer_->NeedsPaint());
+            EXPECT_EQ(FirstInkColumn(window), start - press * avgCharWidth) << "press " << press;
+        }
+        viewer_->Key(VK_LEFT);
+        EXPECT_EQ(FirstInkColumn(window), start - avgCharWidth);
+        SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ShowWindow(window, SW_HIDE);
+
+        const DWORD lines = displayLines();
+        for (int shift = -2; shift > -MaxColumnShift; --shift) {
+            viewer_->Key(shift % 2 == 0 ? VK_RIGHT : WPARAM{0});
+            if (shift % 2 != 0)
+                viewer_->HScroll(SB_LINERIGHT);
+            ASSERT_EQ(state()->columnShift, shift);
+            ASSERT_EQ(GetScrollPos(window, SB_HORZ), -shift);
+        }
+        viewer_->Key(VK_RIGHT);
+        ASSERT_EQ(state()->columnShift, -MaxColumnShift);
+        for (const Action& action : {KeyOf(VK_RIGHT, "Right at -160"), HBar(SB_LINERIGHT, "SB_LINERIGHT at -160")}) {
+            const Position before(state());
+            EXPECT_FALSE(Invalidates(action)) << action.name;
+            EXPECT_TRUE(Unchanged(before, state())) << action.name;
+            EXPECT_EQ(GetScrollPos(window, SB_HORZ), MaxColumnShift) << action.name;
+        }
+        for (int shift = -MaxColumnShift + 1; shift <= 0; ++shift) {
+            viewer_->Key(VK_LEFT);
+            ASSERT_EQ(state()->columnShift, shift);
+            ASSERT_EQ(GetScrollPos(window, SB_HORZ), -shift);
+        }
+        for (const Action& action : {KeyOf(VK_LEFT, "Left at 0"), HBar(SB_LINELEFT, "SB_LINELEFT at 0")}) {
+            const Position before(state());
+            EXPECT_FALSE(Invalidates(action)) << action.name;
+            EXPECT_TRUE(Unchanged(before, state())) << action.name;
+        }
+        // The shift moves the text only: the same lines, from the same top.
+        Recount();
+        EXPECT_EQ(displayLines(), lines);
+        EXPECT_TRUE(ShowsLine(0));
+    }
+}
+
+// The page areas move 24 widths, clamped; the thumb sets the shift and always repaints; whatever
+// the code, the bar's position is set to the shift afterwards.
+TEST_F(Navigation, HorizontalBarPagesAndThumbSetTheShift)
+{
+    struct Case {
+        int from;
+        Action action;
+        int to;
+        bool repaints;
+    };
+    const Case cases[] = {
+        {0, HBar(SB_PAGERIGHT, "SB_PAGERIGHT from 0"), -24, true},
+        {-136, HBar(SB_PAGERIGHT, "SB_PAGERIGHT from -136"), -160, true},
+        {-150, HBar(SB_PAGERIGHT, "SB_PAGERIGHT from -150"), -160, true},
+        {-160, HBar(SB_PAGERIGHT, "SB_PAGERIGHT at -160"), -160, false},
+        {-10, HBar(SB_PAGELEFT, "SB_PAGELEFT from -10"), 0, true},
+        {-24, HBar(SB_PAGELEFT, "SB_PAGELEFT from -24"), 0, true},
+        {-100, HBar(SB_PAGELEFT, "SB_PAGELEFT from -100"), -76, true},
+        {-160, HBar(SB_PAGELEFT, "SB_PAGELEFT from -160"), -136, true},
+        {0, HBar(SB_PAGELEFT, "SB_PAGELEFT at 0"), 0, false},
+        {0, HBar(SB_THUMBPOSITION, "thumb at 100 from 0", 100), -100, true},
+        {-100, HBar(SB_THUMBPOSITION, "thumb at 100 from -100", 100), -100, true},
+        {-100, HBar(SB_THUMBPOSITION, "thumb at 0 from -100", 0), 0, true},
+        {-30, HBar(SB_THUMBPOSITION, "thumb at 160", 160), -160, true},
+        {-7, HBar(SB_THUMBTRACK, "dragging the thumb", 50), -7, false},
+        {-7, HBar(SB_ENDSCROLL, "SB_ENDSCROLL"), -7, false},
+        {-7, HBar(SB_LEFT, "SB_LEFT"), -7, false},
+    };
+    ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(100), 5));
+    HWND window = viewer_->window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action.name);
+        viewer_->HScroll(SB_THUMBPOSITION, static_cast<WORD>(-c.from));
+        viewer_->Paint();
+        ASSERT_EQ(state()->columnShift, c.from);
+        // A position the bar does not show, to see it set again even when nothing changes.
+        SetScrollPos(window, SB_HORZ, 77, FALSE);
+        EXPECT_EQ(Invalidates(c.action), c.repaints);
+        EXPECT_EQ(state()->columnShift, c.to);
+        EXPECT_EQ(GetScrollPos(window, SB_HORZ), -c.to);
+        EXPECT_EQ(TopLine(state()), 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The vertical bar and thumb jumps
+
+TEST_F(Navigation, VerticalRangeFollowsTheFileSize)
+{
+    struct Case {
+        DWORD size;
+        int scrollMax;
+    };
+    const Case cases[] = {{0, 100},     {500, 100},    {501, 600},    {3000, 600},
+                          {3001, 2000}, {10000, 2000}, {10001, 4000}, {200000, 4000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string text = FixedLines(static_cast<int>(c.size / 20), 20);
+        text.resize(c.size, 'x');
+        ASSERT_NO_FATAL_FAILURE(Show(text, 5));
+        EXPECT_EQ(state()->fileSize, c.size);
+        EXPECT_EQ(state()->scrollMax, c.scrollMax);
+        int low = -1, high = -1;
+        GetScrollRange(viewer_->window(), SB_VERT, &low, &high);
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, c.scrollMax);
+        EXPECT_EQ(GetScrollPos(viewer_->window(), SB_VERT), 0);
+    }
+}
+
+// Dragging does nothing until the release; a release where the thumb stands does nothing either.
+TEST_F(Navigation, DraggingAndReleasingInPlaceMoveNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(2000), 10));
+    for (int i = 0; i < 5; ++i) {
+        viewer_->Key(VK_NEXT);
+        viewer_->Paint();
+    }
+    ASSERT_TRUE(ShowsLine(45));
+    const WORD thumb = static_cast<WORD>(state()->thumb);
+    ASSERT_GT(thumb, 0);
+    ASSERT_EQ(GetScrollPos(viewer_->window(), SB_VERT), thumb);
+    const Action actions[] = {
+        VBar(SB_THUMBTRACK, "dragging to 0", 0),           VBar(SB_THUMBTRACK, "dragging to 1", 1),
+        VBar(SB_THUMBTRACK, "dragging to 2000", 2000),     VBar(SB_THUMBTRACK, "dragging to 4000", 4000),
+        VBar(SB_TOP, "SB_TOP"),                            VBar(SB_BOTTOM, "SB_BOTTOM"),
+        VBar(SB_ENDSCROLL, "SB_ENDSCROLL"),                VBar(SB_THUMBPOSITION, "released in place", thumb),
+    };
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.name);
+        const Position before(state());
+        EXPECT_FALSE(Invalidates(action));
+        EXPECT_TRUE(Unchanged(before, state()));
+    }
+}
+
+// Releases on small files: the target is the position's share of the file, rounded down; 0 reloads.
+TEST_F(Navigation, ReleasesOnSmallFilesGoToTheLineBeforeTheTarget)
+{
+    std::string sevens = FixedLines(57, 7) + "x";  // 400 bytes, the last line without a line feed
+    struct Case {
+        const char* what;
+        std::string text;
+        WORD position;
+        DWORD top;
+        bool reloads;
+    };
+    const Case cases[] = {
+        {"50 bytes, at 1: target 0", FixedLines(5, 10), 1, 0, true},
+        {"50 bytes, at 2: target 1", FixedLines(5, 10), 2, 0, false},
+        {"50 bytes, at 20: target 10, the start of line 1", FixedLines(5, 10), 20, 0, false},
+        {"50 bytes, at 22: target 11", FixedLines(5, 10), 22, 1, false},
+        {"50 bytes, at 100: the end", FixedLines(5, 10), 100, 4, false},
+        {"400 bytes, at 50: target 200, the start of line 20", FixedLines(40, 10), 50, 19, false},
+        {"400 bytes, at 50: target 200, inside line 28", sevens, 50, 28, false},
+        {"400 bytes, at 100: inside the last line, which has no line feed", sevens, 100, 56, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Show(c.text, 3));
+        ASSERT_EQ(state()->scrollMax, 100);
+        viewer_->Key(VK_RIGHT);
+        EXPECT_TRUE(Invalidates(VBar(SB_THUMBPOSITION, "release", c.position)));
+        // Only a reload brings the shift back to 0.
+        EXPECT_EQ(state()->columnShift, c.reloads ? 0 : -1);
+        viewer_->Paint();
+        EXPECT_TRUE(ShowsLine(c.top));
+    }
+}
+
 }  // namespace
