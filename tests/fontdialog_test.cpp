@@ -102,6 +102,16 @@ bool ShotDiffers(const Shot& shot, const Canvas& canvas, const RECT& area, POINT
     return false;
 }
 
+std::string DescribeFont(const LOGFONTA& f)
+{
+    char text[200];
+    wsprintfA(text, "{h %ld w %ld esc %ld or %ld wt %ld it %d ul %d so %d cs %d out %d clip %d q %d pf %d \"%.32s\"}",
+              f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight, f.lfItalic, f.lfUnderline,
+              f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision, f.lfClipPrecision, f.lfQuality, f.lfPitchAndFamily,
+              f.lfFaceName);
+    return text;
+}
+
 bool SameFont(const LOGFONTA& a, const LOGFONTA& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -310,4 +320,169 @@ TEST_F(FontDialogTest, HookAnswersTheFourColourMessagesAndNothingElse)
         DeleteDC(dc);
     }
     DestroyWindow(window);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the choice does to the view.
+
+// A viewer moved a page down a file of numbered lines, painted and with nothing left to paint.
+struct MovedViewer {
+    explicit MovedViewer(int width, int height, const TempDir& dir, const std::string& text) : viewer(width, height)
+    {
+        path = dir.File("lines.txt");
+        WriteBytes(path, text);
+        if (viewer.window() == nullptr || viewer.Load(path) == 0) {
+            ADD_FAILURE() << "no viewer on " << path;
+            return;
+        }
+        viewer.Key(VK_NEXT);
+        viewer.Paint();
+        PumpMessages();
+        viewer.Validate();
+    }
+    // The position fields, which neither answer of the dialog may move.
+    struct Position {
+        DWORD block, lineInBlock, bufferStart;
+        int columnShift;
+        bool operator==(const Position& o) const
+        {
+            return block == o.block && lineInBlock == o.lineInBlock && bufferStart == o.bufferStart &&
+                   columnShift == o.columnShift;
+        }
+    };
+    Position Now() const
+    {
+        ViewState* s = viewer.state();
+        return {s->block, s->lineInBlock, s->bufferStart, s->columnShift};
+    }
+    Viewer viewer;
+    std::string path;
+};
+
+TEST_F(FontDialogTest, CancelChangesNothingAndAsksForNoRepaint)
+{
+    for (DWORD platform : {DWORD(VER_PLATFORM_WIN32_NT), DWORD(VER_PLATFORM_WIN32_WINDOWS)}) {
+        SCOPED_TRACE(::testing::Message() << "platform " << platform);
+        platformId = platform;
+        TempDir dir;
+        MovedViewer moved(700, 520, dir, NumberedLines(300));
+        ASSERT_NE(moved.viewer.state(), nullptr);
+        UpdateTextMetrics(moved.viewer.window());
+        const LOGFONTA fontBefore = viewFont;
+        const Metrics metricsBefore = Now();
+        const MovedViewer::Position positionBefore = moved.Now();
+        const DWORD topBefore = moved.viewer.TopOffset();
+        ASSERT_GT(topBefore, 0u);
+
+        FontDialogDriver driver(FontDialogDriver::PressCancel);
+        // A size picked and then cancelled; while the dialog is open the viewers keep the old font.
+        driver.PickLargestSize();
+        LOGFONTA fontWhileOpen{};
+        driver.WhileOpen([&](HWND) { fontWhileOpen = viewFont; });
+        ChooseViewFont(moved.viewer.window());
+        ASSERT_TRUE(driver.seen().appeared);
+        EXPECT_FALSE(driver.seen().stuck);
+
+        EXPECT_TRUE(SameFont(fontWhileOpen, fontBefore))
+            << "while open: " << DescribeFont(fontWhileOpen) << ", before: " << DescribeFont(fontBefore);
+        EXPECT_TRUE(SameFont(viewFont, fontBefore))
+            << "after: " << DescribeFont(viewFont) << ", before: " << DescribeFont(fontBefore);
+        EXPECT_TRUE(Now() == metricsBefore);
+        EXPECT_TRUE(moved.Now() == positionBefore);
+        // Where the dialog stood the system repaints the uncovered part; nowhere else.
+        RECT outside{};
+        EXPECT_FALSE(UpdateOutside(moved.viewer.window(), driver.seen().rect, &outside))
+            << "repaint asked for " << RectText(outside);
+        moved.viewer.Paint();
+        EXPECT_EQ(moved.viewer.TopOffset(), topBefore);
+    }
+}
+
+TEST_F(FontDialogTest, OkWithALargerFontKeepsTheTopLineAndFitsFewerLines)
+{
+    for (DWORD platform : {DWORD(VER_PLATFORM_WIN32_NT), DWORD(VER_PLATFORM_WIN32_WINDOWS)}) {
+        SCOPED_TRACE(::testing::Message() << "platform " << platform);
+        platformId = platform;
+        UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
+        TempDir dir;
+        MovedViewer moved(700, 520, dir, NumberedLines(300));
+        ASSERT_NE(moved.viewer.state(), nullptr);
+        UpdateTextMetrics(moved.viewer.window());
+        moved.viewer.Paint();
+        const int rowsBefore = moved.viewer.state()->linesPerPage;
+        const int heightBefore = lineHeight;
+        const MovedViewer::Position positionBefore = moved.Now();
+        const DWORD topBefore = moved.viewer.TopOffset();
+        ASSERT_GT(topBefore, 0u);
+
+        FontDialogDriver driver(FontDialogDriver::PressOk);
+        driver.PickLargestSize();
+        ChooseViewFont(moved.viewer.window());
+        ASSERT_TRUE(driver.seen().appeared);
+        EXPECT_FALSE(driver.seen().stuck);
+
+        EXPECT_LT(viewFont.lfHeight, -11) << "the dialog gave no larger font";
+        EXPECT_GT(lineHeight, heightBefore);
+        EXPECT_EQ(tabStops[1], 8 * avgCharWidth);
+        EXPECT_TRUE(moved.Now() == positionBefore) << "the position moved before the paint";
+        // The whole client area waits for the paint, corners included.
+        RECT client;
+        GetClientRect(moved.viewer.window(), &client);
+        EXPECT_TRUE(WaitsForPaintAt(moved.viewer.window(), 0, 0));
+        EXPECT_TRUE(WaitsForPaintAt(moved.viewer.window(), client.right - 1, client.bottom - 1));
+
+        moved.viewer.Paint();
+        EXPECT_EQ(moved.viewer.state()->linesPerPage, client.bottom / lineHeight);
+        EXPECT_LT(moved.viewer.state()->linesPerPage, rowsBefore);
+        EXPECT_EQ(moved.viewer.TopOffset(), topBefore);
+    }
+}
+
+// The font belongs to the library: a viewer that did not ask draws with it at its next paint,
+// each from its own top line.
+TEST_F(FontDialogTest, TwoOpenViewersBothDrawWithTheNewFont)
+{
+    platformId = VER_PLATFORM_WIN32_NT;
+    TempDir dir;
+    const std::string text = NumberedLines(200);
+    MovedViewer asking(420, 360, dir, text);
+    Viewer other(420, 360);
+    ASSERT_NE(asking.viewer.state(), nullptr);
+    ASSERT_NE(other.state(), nullptr);
+    // Side by side, so neither hides the other.
+    SetWindowPos(other.window(), nullptr, 640, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_NE(other.Load(asking.path), 0);
+    const int heightBefore = lineHeight;
+
+    FontDialogDriver driver(FontDialogDriver::PressOk);
+    driver.PickFace("DejaVu Sans Mono");
+    driver.PickLargestSize();
+    ChooseViewFont(asking.viewer.window());
+    ASSERT_TRUE(driver.seen().appeared);
+    ASSERT_STREQ(viewFont.lfFaceName, "DejaVu Sans Mono");
+    ASSERT_GT(lineHeight, heightBefore) << DescribeFont(viewFont);
+
+    const std::vector<DWORD> starts = LineStarts(text);
+    for (Viewer* viewer : {&asking.viewer, &other}) {
+        SCOPED_TRACE(viewer == &other ? "the other viewer" : "the viewer that asked");
+        InvalidateRect(viewer->window(), nullptr, TRUE);
+        UpdateWindow(viewer->window());
+        ViewState* s = viewer->state();
+        RECT client;
+        GetClientRect(viewer->window(), &client);
+        EXPECT_EQ(s->linesPerPage, client.bottom / lineHeight);
+        const DWORD top = viewer->TopOffset();
+        size_t firstLine = 0;
+        while (firstLine < starts.size() && starts[firstLine] < top)
+            ++firstLine;
+        ASSERT_EQ(starts[firstLine], top);
+        EXPECT_EQ(firstLine == 0, viewer == &other);
+
+        const Shot shot = CaptureClient(viewer->window());
+        Canvas expected(shot.width, shot.height, RGB(255, 255, 255));
+        DrawExpectedPage(expected, text, firstLine, s->linesPerPage);
+        POINT where{};
+        EXPECT_FALSE(ShotDiffers(shot, expected, {0, 0, shot.width, s->linesPerPage * lineHeight}, &where))
+            << "first difference at (" << where.x << ", " << where.y << ")";
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace testing_support {
 
 namespace {
@@ -251,6 +253,24 @@ struct DialogDriving {
         Pick(dialog, list, static_cast<int>(index));
     }
 
+    static int LargestSizeIndex(HWND dialog)
+    {
+        const int count = static_cast<int>(SendDlgItemMessageA(dialog, SizeList, CB_GETCOUNT, 0, 0));
+        int best = -1, bestSize = 0;
+        for (int i = 0; i < count; ++i) {
+            char text[32] = {};
+            if (SendDlgItemMessageA(dialog, SizeList, CB_GETLBTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof text))
+                continue;
+            SendDlgItemMessageA(dialog, SizeList, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            const int size = atoi(text);
+            if (size > bestSize) {
+                bestSize = size;
+                best = i;
+            }
+        }
+        return best;
+    }
+
     static void Press(HWND dialog, int button)
     {
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
@@ -267,12 +287,12 @@ struct DialogDriving {
         ++driver->ticks_;
         if (driver->ticks_ == 1) {
             Observe(driver, dialog);
-            if (driver->probe_)
-                driver->probe_(dialog);
             PickByName(dialog, FontList, driver->face_);
             PickByName(dialog, StyleList, driver->style_);
             if (driver->largest_)
-                Pick(dialog, SizeList, static_cast<int>(SendDlgItemMessageA(dialog, SizeList, CB_GETCOUNT, 0, 0)) - 1);
+                Pick(dialog, SizeList, LargestSizeIndex(dialog));
+            if (driver->probe_)
+                driver->probe_(dialog);
             Press(dialog, driver->press_ == FontDialogDriver::PressOk ? IDOK : IDCANCEL);
         } else if (driver->ticks_ == 200) {
             // Still open long after the button: give up on it rather than hang the test.

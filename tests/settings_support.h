@@ -98,9 +98,9 @@ public:
     void PickFace(const std::string& face) { face_ = face; }
     // The style to pick by its name; the dialog's own names ("Bold Italic").
     void PickStyle(const std::string& style) { style_ = style; }
-    // The size list's last (largest) entry.
+    // The size list's entry of the largest number (the list is not always in numeric order).
     void PickLargestSize() { largest_ = true; }
-    // Run on the open dialog once it has been recorded, before the choices are made.
+    // Run on the open dialog once it has been recorded and the choices made, before the press.
     void WhileOpen(std::function<void(HWND dialog)> probe) { probe_ = std::move(probe); }
     const SeenDialog& seen() const { return seen_; }
 

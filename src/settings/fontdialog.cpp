@@ -8,10 +8,13 @@
 
 void ChooseViewFont(HWND window)
 {
+    // The dialog works on a copy: Wine's writes its last selection back into the record even when
+    // the user cancels, and viewers repainting meanwhile must keep the font their metrics are for.
+    LOGFONTA chosen = viewFont;
     CHOOSEFONTA choice{};
     choice.lStructSize = sizeof choice;
     choice.hwndOwner = window;
-    choice.lpLogFont = &viewFont;
+    choice.lpLogFont = &chosen;
     choice.rgbColors = 0;
     choice.hInstance = moduleInstance;
     if (platformId == VER_PLATFORM_WIN32_WINDOWS) {
@@ -23,6 +26,7 @@ void ChooseViewFont(HWND window)
     }
     if (!ChooseFontA(&choice))
         return;
+    viewFont = chosen;
     UpdateTextMetrics(window);
     InvalidateRect(window, nullptr, FALSE);
 }
