@@ -486,3 +486,124 @@ TEST_F(FontDialogTest, TwoOpenViewersBothDrawWithTheNewFont)
             << "first difference at (" << where.x << ", " << where.y << ")";
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// A chosen font and the settings file, through the library as a host loads it.
+
+namespace {
+
+const char* const FileFontKeys[] = {"pitch", "height", "weight", "outprecision", "clipprecision", "quality",
+                                    "facename"};
+
+
+// The seven font values of the settings file, in their order.
+std::vector<std::string> FileFontValues(const LoadedLibrary& library)
+{
+    std::vector<std::string> values;
+    for (const char* key : FileFontKeys) {
+        char value[64] = {};
+        GetPrivateProfileStringA("tqvfonts", key, "(none)", value, sizeof value, library.IniPath().c_str());
+        values.push_back(value);
+    }
+    return values;
+}
+
+std::string FileFont(const LoadedLibrary& library)
+{
+    std::string font;
+    const std::vector<std::string> values = FileFontValues(library);
+    for (size_t i = 0; i < values.size(); ++i)
+        font += std::string(FileFontKeys[i]) + "=" + values[i] + "\n";
+    return font;
+}
+
+// The font a dialog offers when it opens: face, style and size as its lists show them.
+std::string OfferedFont(const SeenDialog& seen)
+{
+    std::string offered;
+    for (int list : {FontList, StyleList, SizeList}) {
+        const SeenControl* control = seen.Control(list);
+        offered += (control != nullptr ? control->text : std::string("(no list)")) + "|";
+    }
+    return offered;
+}
+
+// Opens the Fonts command of a viewer and closes the dialog as the driver says.
+void ChooseInViewer(HWND viewer, FontDialogDriver& driver)
+{
+    SendMessageA(viewer, WM_COMMAND, CMD_FONTS, 0);
+    PumpMessages();
+    ASSERT_TRUE(driver.seen().appeared);
+    EXPECT_FALSE(driver.seen().stuck);
+    EXPECT_EQ(driver.seen().caption, "Morvanet for Win32");
+}
+
+}  // namespace
+
+TEST(FontDialogSettings, ANewWindowTakesTheFilesSevenFontFieldsAndKeepsTheDialogsOthers)
+{
+    LoadedLibrary library;
+    ASSERT_TRUE(library.loaded());
+    const std::string original =
+        "[TQView]\r\nwordwrap=0\r\nviewerrect=40 40 540 440\r\n[tqvfonts]\r\npitch=34\r\nheight=-13\r\n"
+        "weight=400\r\noutprecision=1\r\nclipprecision=2\r\nquality=1\r\nfacename=DejaVu Sans\r\n";
+    library.WriteIni(original);
+    const std::string fileFont = FileFont(library);
+    const std::string text = library.dir().File("a.txt");
+    WriteBytes(text, NumberedLines(50));
+
+    // A viewer made and closed at once offers the file's font and leaves it as it was.
+    {
+        HWND viewer = library.browseFile(nullptr);
+        ASSERT_NE(viewer, nullptr);
+        FontDialogDriver driver(FontDialogDriver::PressCancel);
+        ChooseInViewer(viewer, driver);
+        EXPECT_EQ(OfferedFont(driver.seen()), "DejaVu Sans|Regular|10|");
+        DestroyWindow(viewer);
+        EXPECT_EQ(FileFont(library), fileFont);
+    }
+
+    // What the dialog chooses reaches the file with the next viewer closed: all seven fields differ.
+    {
+        HWND viewer = library.browseFile(nullptr);
+        ASSERT_NE(viewer, nullptr);
+        FontDialogDriver driver(FontDialogDriver::PressOk);
+        driver.PickFace("DejaVu Sans Mono");
+        driver.PickStyle("Bold Italic");
+        driver.PickLargestSize();
+        ChooseInViewer(viewer, driver);
+        DestroyWindow(viewer);
+        const std::vector<std::string> chosen = FileFontValues(library);
+        library.WriteIni(original);
+        const std::vector<std::string> stored = FileFontValues(library);
+        for (size_t i = 0; i < chosen.size(); ++i)
+            EXPECT_NE(chosen[i], stored[i]) << FileFontKeys[i] << " is not the dialog's";
+        EXPECT_EQ(chosen[2], "700");
+        EXPECT_EQ(chosen[6], "DejaVu Sans Mono");
+    }
+
+    // Chosen in one open viewer, then another window made before any is closed.
+    HWND asking = library.browseFile(nullptr);
+    ASSERT_NE(asking, nullptr);
+    ASSERT_NE(library.dispFile(asking, text.c_str()), 0);
+    {
+        FontDialogDriver driver(FontDialogDriver::PressOk);
+        driver.PickFace("DejaVu Sans Mono");
+        driver.PickStyle("Bold Italic");
+        driver.PickLargestSize();
+        ChooseInViewer(asking, driver);
+    }
+    HWND next = library.browseFile(nullptr);
+    ASSERT_NE(next, nullptr);
+    {
+        // Face, weight and height are the file's again; the italic that the file does not hold stays.
+        FontDialogDriver driver(FontDialogDriver::PressCancel);
+        ChooseInViewer(next, driver);
+        EXPECT_EQ(OfferedFont(driver.seen()), "DejaVu Sans|Italic|10|");
+    }
+    // The viewer that asked shares the font: closing it writes the file's seven values back.
+    DestroyWindow(asking);
+    EXPECT_EQ(FileFont(library), fileFont);
+    DestroyWindow(next);
+    EXPECT_EQ(FileFont(library), fileFont);
+}
