@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "layout/layout.h"
 #include "res/resource.h"
+#include "window/window.h"
 
 using namespace testing_support;
 
@@ -129,12 +130,12 @@ Action HBar(WORD code, const char* name, WORD position = 0)
     return {Action::Horizontal, code, position, name};
 }
 
-void Send(Viewer& viewer, const Action& action)
+void Send(HWND window, const Action& action)
 {
     switch (action.kind) {
-    case Action::KeyDown: viewer.Key(action.code); break;
-    case Action::Vertical: viewer.VScroll(action.code, action.position); break;
-    case Action::Horizontal: viewer.HScroll(action.code, action.position); break;
+    case Action::KeyDown: SendMessageA(window, WM_KEYDOWN, action.code, 0); break;
+    case Action::Vertical: SendMessageA(window, WM_VSCROLL, MAKEWPARAM(action.code, action.position), 0); break;
+    case Action::Horizontal: SendMessageA(window, WM_HSCROLL, MAKEWPARAM(action.code, action.position), 0); break;
     }
 }
 
@@ -194,13 +195,14 @@ protected:
     }
 
     // Sends the action to the shown window; whether it left anything to paint.
-    bool Invalidates(const Action& action)
+    bool Invalidates(const Action& action) { return Invalidates(viewer_->window(), action); }
+    static bool Invalidates(HWND window, const Action& action)
     {
-        ShowWindow(viewer_->window(), SW_SHOWNOACTIVATE);
-        viewer_->Validate();
-        Send(*viewer_, action);
-        const bool invalid = viewer_->NeedsPaint();
-        ShowWindow(viewer_->window(), SW_HIDE);
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+        ValidateRect(window, nullptr);
+        Send(window, action);
+        const bool invalid = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+        ShowWindow(window, SW_HIDE);
         return invalid;
     }
 
@@ -640,6 +642,230 @@ TEST_F(Navigation, ReleasesOnSmallFilesGoToTheLineBeforeTheTarget)
         EXPECT_EQ(state()->columnShift, c.reloads ? 0 : -1);
         viewer_->Paint();
         EXPECT_TRUE(ShowsLine(c.top));
+    }
+}
+
+// Where a jump to this target leaves the top line: the last display line that begins before it.
+DWORD LineBefore(const std::vector<DWORD>& starts, DWORD target)
+{
+    // starts ends with the file's size, which is no line's start.
+    const auto first = starts.begin(), last = starts.end() - 1;
+    const auto at = std::lower_bound(first, last, target);
+    return at == first ? 0 : static_cast<DWORD>(at - first - 1);
+}
+
+// A release at 3000 of 4000 on files of 1.6 MB, where size times position passes 32 bits: the walk
+// from the top records every block start; jumps back land inside line 49 of a block and on a block
+// start; a jump forward from a later block and End follow.
+TEST_F(Navigation, ThumbJumpsOnAFileWhoseScaledOffsetPassesThirtyTwoBits)
+{
+    constexpr DWORD Size = 1600000;
+    static_assert(static_cast<ULONGLONG>(Size) * 3000 > 0xFFFFFFFFull, "the product must pass 32 bits");
+    {
+        SCOPED_TRACE("uneven lines");
+        ASSERT_NO_FATAL_FAILURE(Show(RandomText(5, Size, 60), 10));
+        ASSERT_EQ(state()->scrollMax, 4000);
+        const DWORD target = Size / 4 * 3;
+        viewer_->Validate();
+        Jump(3000);
+        const DWORD top = LineBefore(starts_, target);
+        ASSERT_TRUE(ShowsLine(top));
+        EXPECT_EQ(state()->thumb, static_cast<DWORD>(static_cast<ULONGLONG>(starts_[top]) * 4000 / Size));
+        EXPECT_EQ(GetScrollPos(viewer_->window(), SB_VERT), static_cast<int>(state()->thumb));
+
+        // Back to a target strictly inside line 49 of an earlier block.
+        WORD position = 0;
+        DWORD line = 0;
+        for (WORD p = 1; p < 3000 && position == 0; ++p) {
+            const DWORD t = static_cast<DWORD>(static_cast<ULONGLONG>(p) * Size / 4000);
+            const DWORD l = LineBefore(starts_, t);
+            if (l % LinesPerBlock == LinesPerBlock - 1 && starts_[l + 1] != t) {
+                position = p;
+                line = l;
+            }
+        }
+        ASSERT_NE(position, 0) << "no position falls inside a line 49";
+        SCOPED_TRACE(::testing::Message() << "released at " << position << ", line " << line);
+        const Position before(state());
+        EXPECT_TRUE(Invalidates(VBar(SB_THUMBPOSITION, "back into line 49", position)));
+        EXPECT_EQ(state()->lineInBlock, LinesPerBlock - 1);
+        EXPECT_TRUE(std::equal(before.table.begin(), before.table.end(), state()->blockStarts))
+            << "a jump back changed the block table";
+        viewer_->Paint();
+        EXPECT_TRUE(ShowsLine(line));
+    }
+    {
+        SCOPED_TRACE("lines of 25 bytes: every target a line start");
+        ASSERT_NO_FATAL_FAILURE(Show(FixedLines(Size / 25, 25), 10));
+        Jump(3000);
+        ASSERT_TRUE(ShowsLine(47999));
+        EXPECT_EQ(state()->block, 959u);
+        // 25 of 4000 is offset 10,000: the recorded start of block 8.
+        ASSERT_EQ(state()->blockStarts[8], 10000u);
+        const Position before(state());
+        EXPECT_TRUE(Invalidates(VBar(SB_THUMBPOSITION, "back onto the start of block 8", 25)));
+        EXPECT_EQ(state()->block, 7u);
+        EXPECT_EQ(state()->lineInBlock, 49u);
+        EXPECT_TRUE(std::equal(before.table.begin(), before.table.end(), state()->blockStarts));
+        viewer_->Paint();
+        EXPECT_TRUE(ShowsLine(399));
+        // Forward again from block 7, whose page the paint walked past.
+        Jump(3500);
+        EXPECT_TRUE(ShowsLine(55999));
+        viewer_->Key(VK_END);
+        viewer_->Pump();
+        viewer_->Paint();
+        EXPECT_TRUE(ShowsLine(lastLine()));
+    }
+}
+
+// End posts a release at the bottom of the bar; it shows the last line, or the one before it when
+// the last has no line feed; a file of one line without one stays on it wherever the thumb goes.
+TEST_F(Navigation, EndAndReleasesNearTheEndOfTheFile)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool wrap;
+        int rows;
+        std::vector<WORD> positions;  // releases after End, each from the top
+        int fromEnd;                  // the top line after End, counted back from the last line
+    };
+    const std::string oneLine(300, 'w');
+    const Case cases[] = {
+        {"every line ends with a line feed", NumberedLines(300), false, 10, {}, 0},
+        {"the last line has no line feed", NumberedLines(300, false), false, 10, {}, 1},
+        {"wrapped, ending with a line feed", RandomText(3, 30000, 200) + "\n", true, 10, {}, 0},
+        {"one line without a line feed", oneLine, false, 3, {1, 2, 50, 99, 100}, 0},
+        {"one line ending with a line feed", oneLine + "\n", false, 3, {1, 50, 100}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Show(c.text, c.rows, c.wrap, 300));
+        const int scrollMax = state()->scrollMax;
+        const Position before(state());
+        viewer_->Key(VK_END);
+        // Posted, not done: the move comes when the message loop delivers it.
+        EXPECT_TRUE(Unchanged(before, state()));
+        MSG posted{};
+        ASSERT_TRUE(PeekMessageA(&posted, viewer_->window(), WM_VSCROLL, WM_VSCROLL, PM_NOREMOVE));
+        EXPECT_EQ(posted.wParam, MAKEWPARAM(SB_THUMBPOSITION, scrollMax));
+        EXPECT_EQ(posted.lParam, 0);
+        viewer_->Pump();
+        viewer_->Paint();
+        const DWORD top = c.text == oneLine ? 0 : lastLine() - c.fromEnd;
+        EXPECT_TRUE(ShowsLine(top));
+        // End again from there changes nothing.
+        viewer_->Key(VK_END);
+        viewer_->Pump();
+        viewer_->Paint();
+        EXPECT_TRUE(ShowsLine(top));
+        for (WORD position : c.positions) {
+            SCOPED_TRACE(position);
+            viewer_->Key(VK_HOME);
+            viewer_->Paint();
+            Jump(position);
+            EXPECT_TRUE(ShowsLine(0));
+        }
+    }
+}
+
+// Home after any movement: line 0, no shift, both bars at 0, the table begun again.
+TEST_F(Navigation, HomeAfterAnyMovementShowsTheFirstLine)
+{
+    struct Case {
+        const char* what;
+        std::vector<Action> actions;
+    };
+    const Action pageDown = KeyOf(VK_NEXT, "PageDown"), down = KeyOf(VK_DOWN, "Down"), right = KeyOf(VK_RIGHT, "Right");
+    const Case cases[] = {
+        {"three pages down", {pageDown, pageDown, pageDown}},
+        {"a page and a line down, shifted", {pageDown, down, right, right}},
+        {"End", {KeyOf(VK_END, "End")}},
+        {"a thumb jump", {VBar(SB_THUMBPOSITION, "jump", 2000)}},
+        {"a page right", {HBar(SB_PAGERIGHT, "page right")}},
+        {"the horizontal thumb", {HBar(SB_THUMBPOSITION, "thumb", 100)}},
+        {"down and up again", {pageDown, KeyOf(VK_PRIOR, "PageUp"), down, KeyOf(VK_UP, "Up")}},
+        {"Home itself", {KeyOf(VK_HOME, "Home")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(3000), 20));
+        for (const Action& action : c.actions) {
+            Send(viewer_->window(), action);
+            viewer_->Pump();
+            viewer_->Paint();
+        }
+        EXPECT_TRUE(Invalidates(KeyOf(VK_HOME, "Home")));
+        ViewState* s = state();
+        EXPECT_EQ(s->columnShift, 0);
+        EXPECT_EQ(s->bufferStart + s->cursor, 0u);
+        EXPECT_EQ(s->blockLength, LinesPerBlock);
+        viewer_->Paint();
+        EXPECT_EQ(GetScrollPos(viewer_->window(), SB_VERT), 0);
+        EXPECT_EQ(GetScrollPos(viewer_->window(), SB_HORZ), 0);
+        EXPECT_TRUE(ShowsLine(0));
+    }
+}
+
+// Before a file is loaded and painted the position means nothing, so no key or scroll moves it:
+// a viewer never given a file, one loaded but not yet painted, and one whose file was missing.
+TEST_F(Navigation, NothingMovesBeforeTheFirstLoadAndPaint)
+{
+    std::vector<Action> actions;
+    for (int key : {VK_PRIOR, VK_NEXT, VK_END, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, int{'A'}})
+        actions.push_back(KeyOf(static_cast<WORD>(key), "key"));
+    for (WORD code = SB_LINEUP; code <= SB_ENDSCROLL; ++code) {
+        actions.push_back(VBar(code, "vertical bar", 50));
+        actions.push_back(HBar(code, "horizontal bar", 50));
+    }
+    const std::string text = NumberedLines(3000);
+    enum Stage { NeverGiven, LoadedNotPainted, LoadFailed };
+    for (Stage stage : {NeverGiven, LoadedNotPainted, LoadFailed}) {
+        SCOPED_TRACE(stage == NeverGiven ? "never given a file"
+                                         : stage == LoadedNotPainted ? "loaded, never painted" : "file missing");
+        MessageBoxCatcher boxes;
+        path_ = dir_.File(stage == LoadFailed ? "missing.txt" : "view.txt");
+        WriteBytes(dir_.File("view.txt"), text);
+        // A window that has had no paint at all, or the harness's, painted while it is sized.
+        HWND window = nullptr;
+        if (stage == LoadedNotPainted) {
+            window = CreateWindowExA(0, FileViewerClass, "unpainted", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL,
+                                     0, 0, 300, 300, nullptr, nullptr, moduleInstance, nullptr);
+        } else {
+            viewer_ = std::make_unique<Viewer>(300, HeightFor(10));
+            window = viewer_->window();
+        }
+        ASSERT_NE(window, nullptr);
+        ViewState* s = StateOf(window);
+        if (stage != NeverGiven) {
+            lstrcpyA(s->path, path_.c_str());
+            EXPECT_EQ(LoadFromTop(s) != 0, stage == LoadedNotPainted);
+            if (stage == LoadFailed)
+                viewer_->Paint();
+        }
+        ShowWindow(window, SW_HIDE);
+        EXPECT_EQ(boxes.boxes().size(), stage == LoadFailed ? 1u : 0u);
+        for (const Action& action : actions) {
+            SCOPED_TRACE(::testing::Message() << action.name << " " << action.code);
+            const Position before(s);
+            EXPECT_FALSE(Invalidates(window, action));
+            EXPECT_TRUE(Unchanged(before, s));
+            MSG posted;
+            EXPECT_FALSE(PeekMessageA(&posted, window, WM_VSCROLL, WM_VSCROLL, PM_REMOVE));
+        }
+        // Home loads a file that was given, also after a failed load; with none it does nothing.
+        boxes.Clear();
+        Send(window, KeyOf(VK_HOME, "Home"));
+        EXPECT_EQ(boxes.boxes().size(), stage == LoadFailed ? 1u : 0u);
+        EXPECT_EQ(s->loaded != 0, stage == LoadedNotPainted);
+        if (stage == LoadFailed) {
+            WriteBytes(path_, text);
+            Send(window, KeyOf(VK_HOME, "Home"));
+            EXPECT_NE(s->loaded, 0);
+        }
+        if (stage == LoadedNotPainted)
+            DestroyWindow(window);
     }
 }
 
