@@ -346,6 +346,7 @@ public:
     }
 
     // BrowseFile, DispFile and the first paint, the window made with the word wrap of the settings.
+    // Memory is taken in the first run, before BrowseFile and after the paint.
     void OpenAndPaint(const TestFile& file, bool wordWrap, double limitBytes)
     {
         if (!Wanted("open + first paint", file))
@@ -354,13 +355,17 @@ public:
         SIZE_T before = 0, after = 0;
         UseSettings(library_, wordWrap);
         for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
-            before = PrivateBytes();
+            // The first run's memory: later windows reuse what the closed ones freed.
+            const SIZE_T memory = PrivateBytes();
             const double start = Now();
             HWND window = library_.browseFile(nullptr);
             library_.dispFile(window, file.path.c_str());
             UpdateWindow(window);
             times.push_back(Now() - start);
-            after = PrivateBytes();
+            if (runs.done() == 0) {
+                before = memory;
+                after = PrivateBytes();
+            }
             if (WordWrapShown(window) != wordWrap) {
                 std::fprintf(stderr, "tqvbench: the settings did not give word wrap %s\n", wordWrap ? "on" : "off");
                 std::exit(4);
@@ -449,11 +454,11 @@ public:
 
     static void PrintHeader()
     {
-        std::printf("| %-22s | %-15s | %-4s | %11s | %-4s | %10s | %7s | %-20s |\n", "operation", "file", "wrap",
+        std::printf("| %-22s | %-15s | %-4s | %11s | %-4s | %10s | %9s | %-20s |\n", "operation", "file", "wrap",
                     "median", "runs", "limit", "ratio", "private memory");
         std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(24, '-').c_str(), std::string(17, '-').c_str(),
                     std::string(6, '-').c_str(), std::string(13, '-').c_str(), std::string(6, '-').c_str(),
-                    std::string(12, '-').c_str(), std::string(9, '-').c_str(), std::string(22, '-').c_str());
+                    std::string(12, '-').c_str(), std::string(11, '-').c_str(), std::string(22, '-').c_str());
         std::fflush(stdout);
     }
 
@@ -489,7 +494,7 @@ private:
         if (row.memoryBefore != 0)
             std::snprintf(memory, sizeof memory, "%lu -> %lu KB", static_cast<unsigned long>(row.memoryBefore / 1024),
                           static_cast<unsigned long>(row.memoryAfter / 1024));
-        std::printf("| %-22s | %-15s | %-4s | %8.2f ms | %4d | %10s | %7s | %-20s |\n", row.operation.c_str(),
+        std::printf("| %-22s | %-15s | %-4s | %8.2f ms | %4d | %10s | %9s | %-20s |\n", row.operation.c_str(),
                     row.file.c_str(), row.wordWrap ? "on" : "off", row.seconds * 1000, row.runs, limit, ratio, memory);
         std::fflush(stdout);
     }
