@@ -28,7 +28,10 @@ void PaintPage(ViewState* state, HDC dc)
     state->thumb = thumb;
     SetScrollPos(state->window, SB_VERT, static_cast<int>(thumb), TRUE);
     for (int row = 0; row < state->linesPerPage; ++row) {
-        if (state->lineInBlock + row == state->blockLength && state->block + 1 < BlockCapacity) {
+        // After a read that failed the cursor is not on a line start: a block start taken from it
+        // would send later walks into the middle of a line.
+        if (state->lineInBlock + row == state->blockLength && state->block + 1 < BlockCapacity &&
+            !state->readFailed) {
             CHECK_INDEX(state->block + 1, BlockCapacity);
             state->blockStarts[state->block + 1] = state->bufferStart + state->cursor;
         }
