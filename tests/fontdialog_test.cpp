@@ -607,3 +607,191 @@ TEST(FontDialogSettings, ANewWindowTakesTheFilesSevenFontFieldsAndKeepsTheDialog
     DestroyWindow(next);
     EXPECT_EQ(FileFont(library), fileFont);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The template as the built library holds it.
+
+namespace {
+
+struct TemplateItem {
+    DWORD style = 0, exStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    WORD id = 0;
+    std::string className, text;
+    WORD extraBytes = 0;
+};
+
+struct DialogTemplate {
+    DWORD style = 0, exStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    std::string menu, className, caption, face;
+    WORD pointSize = 0;
+    std::vector<TemplateItem> items;
+    bool whole = false;  // every item read within the resource's size
+};
+
+// Reads the DLGTEMPLATE layout (not the extended one) word by word, within its size.
+class TemplateReader {
+public:
+    TemplateReader(const BYTE* data, DWORD size) : data_(data), size_(size) {}
+    bool ok() const { return ok_; }
+    WORD Word()
+    {
+        if (at_ + 2 > size_) {
+            ok_ = false;
+            return 0;
+        }
+        WORD value = static_cast<WORD>(data_[at_] | (data_[at_ + 1] << 8));
+        at_ += 2;
+        return value;
+    }
+    DWORD Dword()
+    {
+        DWORD low = Word();
+        return low | (static_cast<DWORD>(Word()) << 16);
+    }
+    short Short() { return static_cast<short>(Word()); }
+    // A name or an ordinal: empty for none, "#n" for an ordinal, else the text (ASCII here).
+    std::string NameOrOrdinal()
+    {
+        WORD first = Word();
+        if (first == 0xFFFF)
+            return "#" + std::to_string(Word());
+        std::string text;
+        for (WORD c = first; c != 0 && ok_; c = Word())
+            text += c < 0x80 ? static_cast<char>(c) : '?';
+        return text;
+    }
+    void AlignDword() { at_ = (at_ + 3) & ~DWORD(3); }
+    void Skip(DWORD bytes) { at_ += bytes; }
+
+private:
+    const BYTE* data_;
+    DWORD size_;
+    DWORD at_ = 0;
+    bool ok_ = true;
+};
+
+// The predefined classes by their ordinals.
+std::string ClassName(const std::string& name)
+{
+    static const char* const atoms[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+    if (name.size() > 1 && name[0] == '#') {
+        const int atom = std::atoi(name.c_str() + 1);
+        if (atom >= 0x80 && atom <= 0x85)
+            return atoms[atom - 0x80];
+    }
+    std::string upper = name;
+    CharUpperA(&upper[0]);
+    return upper;
+}
+
+DialogTemplate ReadTemplate(const BYTE* data, DWORD size)
+{
+    DialogTemplate dialog;
+    TemplateReader r(data, size);
+    dialog.style = r.Dword();
+    dialog.exStyle = r.Dword();
+    const WORD count = r.Word();
+    dialog.x = r.Short();
+    dialog.y = r.Short();
+    dialog.cx = r.Short();
+    dialog.cy = r.Short();
+    dialog.menu = r.NameOrOrdinal();
+    dialog.className = r.NameOrOrdinal();
+    dialog.caption = r.NameOrOrdinal();
+    if (dialog.style & DS_SETFONT) {
+        dialog.pointSize = r.Word();
+        dialog.face = r.NameOrOrdinal();
+    }
+    for (WORD i = 0; i < count && r.ok(); ++i) {
+        r.AlignDword();
+        TemplateItem item;
+        item.style = r.Dword();
+        item.exStyle = r.Dword();
+        item.x = r.Short();
+        item.y = r.Short();
+        item.cx = r.Short();
+        item.cy = r.Short();
+        item.id = r.Word();
+        item.className = ClassName(r.NameOrOrdinal());
+        item.text = r.NameOrOrdinal();
+        item.extraBytes = r.Word();
+        r.Skip(item.extraBytes);
+        if (r.ok())
+            dialog.items.push_back(item);
+    }
+    dialog.whole = r.ok() && dialog.items.size() == count;
+    return dialog;
+}
+
+}  // namespace
+
+TEST(FontDialogTemplate, TheBuiltResourceHoldsTheDialogAndItsNineteenControlsInTabOrder)
+{
+    LoadedLibrary library;
+    ASSERT_TRUE(library.loaded());
+    HRSRC found = FindResourceExA(library.module(), RT_DIALOG, "FONTSELECT",
+                                  MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    ASSERT_NE(found, nullptr) << "no US English dialog FONTSELECT";
+    // The dialog asks for it by the name in the record; resource names do not heed case.
+    EXPECT_EQ(FindResourceA(library.module(), "FontSelect", RT_DIALOG), found);
+    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(library.module(), found)));
+    ASSERT_NE(data, nullptr);
+    const DWORD size = SizeofResource(library.module(), found);
+    ASSERT_GE(size, 4u);
+    ASSERT_NE(data[2] | (data[3] << 8), 0xFFFF) << "an extended template";
+    const DialogTemplate dialog = ReadTemplate(data, size);
+    ASSERT_TRUE(dialog.whole) << "the template ends before its controls do";
+
+    EXPECT_EQ(dialog.style, 0x80C800C0u);
+    EXPECT_EQ(dialog.style, DWORD(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
+    EXPECT_EQ(dialog.exStyle, 0u);
+    EXPECT_EQ(dialog.x, 37);
+    EXPECT_EQ(dialog.y, 19);
+    EXPECT_EQ(dialog.cx, 251);
+    EXPECT_EQ(dialog.cy, 150);
+    EXPECT_EQ(dialog.menu, "");
+    EXPECT_EQ(dialog.className, "");
+    EXPECT_EQ(dialog.caption, "Morvanet for Win32");
+    EXPECT_EQ(dialog.pointSize, 8);
+    EXPECT_EQ(dialog.face, "MS Sans Serif");
+
+    const TemplateItem expected[] = {
+        {0x50210B51, 0, 12, 13, 94, 54, 1136, "COMBOBOX", ""},
+        {0x50210801, 0, 120, 13, 64, 54, 1137, "COMBOBOX", ""},
+        {0x50210B11, 0, 12, 82, 32, 54, 1138, "COMBOBOX", ""},
+        {0x50030001, 0, 200, 6, 43, 14, IDOK, "BUTTON", "OK"},
+        {0x50030000, 0, 200, 23, 43, 14, IDCANCEL, "BUTTON", "Cancel"},
+        {0x50030000, 0, 200, 40, 43, 14, 1026, "BUTTON", "&Apply"},
+        {0x50030000, 0, 200, 57, 43, 14, 1038, "BUTTON", "&Help"},
+        {0x50020000, 0, 16, 20, 84, 34, 1072, "BUTTON", "Effects"},
+        {0x50010003, 0, 25, 32, 49, 10, 1040, "BUTTON", "Stri&keout"},
+        {0x50000003, 0, 30, 38, 51, 10, 1041, "BUTTON", "&Underline"},
+        {0x50020000, 0, 18, 110, 30, 9, 1091, "STATIC", "&Color:"},
+        {0x50A10253, 0, 8, 116, 84, 100, 1139, "COMBOBOX", ""},
+        {0x40000080, 0, 19, 41, 160, 20, 1093, "STATIC", ""},
+        {0x40020081, 0, 67, 83, 149, 37, 1092, "STATIC", "AaBbYyZz"},
+        {0x50010003, 0, 65, 132, 113, 12, 233, "BUTTON", "&Lower case"},
+        {0x50000000, 0, 7, 3, 102, 67, 1027, "VXBLACKRECT", "Font"},
+        {0x50000000, 0, 116, 3, 71, 67, 1028, "VXBLACKRECT", "Font Style"},
+        {0x50000000, 0, 7, 75, 40, 65, 1029, "VXBLACKRECT", "Size"},
+        {0x50030000, 0, 61, 75, 160, 49, 1073, "VXBLACKRECT", "Sample"},
+    };
+    ASSERT_EQ(dialog.items.size(), std::size(expected));
+    for (size_t i = 0; i < dialog.items.size(); ++i) {
+        const TemplateItem& got = dialog.items[i];
+        const TemplateItem& want = expected[i];
+        SCOPED_TRACE(::testing::Message() << "control #" << i + 1 << " (id " << want.id << ")");
+        EXPECT_EQ(got.id, want.id);
+        EXPECT_EQ(got.className, want.className);
+        EXPECT_EQ(got.text, want.text);
+        EXPECT_EQ(got.style, want.style) << std::hex << "0x" << got.style;
+        EXPECT_EQ(got.exStyle, 0u);
+        EXPECT_EQ(got.x, want.x);
+        EXPECT_EQ(got.y, want.y);
+        EXPECT_EQ(got.cx, want.cx);
+        EXPECT_EQ(got.cy, want.cy);
+        EXPECT_EQ(got.extraBytes, 0);
+    }
+}
