@@ -709,6 +709,12 @@ TEST_F(Navigation, ThumbJumpsOnAFileWhoseScaledOffsetPassesThirtyTwoBits)
         EXPECT_TRUE(std::equal(before.table.begin(), before.table.end(), state()->blockStarts));
         viewer_->Paint();
         EXPECT_TRUE(ShowsLine(399));
+        // From inside block 8, the same target is the start of the top line's own block.
+        Jump(27);
+        ASSERT_TRUE(ShowsLine(431));
+        ASSERT_EQ(state()->thumb, 26u);
+        Jump(25);
+        EXPECT_TRUE(ShowsLine(400));
         // Forward again from block 7, whose page the paint walked past.
         Jump(3500);
         EXPECT_TRUE(ShowsLine(55999));
@@ -867,6 +873,138 @@ TEST_F(Navigation, NothingMovesBeforeTheFirstLoadAndPaint)
         if (stage == LoadedNotPainted)
             DestroyWindow(window);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Past the end of the block table, and files that go away
+
+// A million one-byte lines, past the 614,400 the table holds at 50 lines a block: the table thins
+// to blocks of 100, and every move still lands where a count from the file's top says.
+TEST_F(Navigation, EveryLineStaysReachablePastTheBlockTable)
+{
+    constexpr DWORD Lines = 1000000;
+    ASSERT_NO_FATAL_FAILURE(Show(std::string(Lines, '\n'), 20));
+    ASSERT_EQ(displayLines(), Lines);
+    ASSERT_EQ(state()->scrollMax, 4000);
+    const Action end = KeyOf(VK_END, "End"), home = KeyOf(VK_HOME, "Home"), up = KeyOf(VK_UP, "Up"),
+                 down = KeyOf(VK_DOWN, "Down"), pageUp = KeyOf(VK_PRIOR, "PageUp"),
+                 pageDown = KeyOf(VK_NEXT, "PageDown");
+    struct Step {
+        Action action;
+        int times;
+        DWORD line;  // one byte a line: also the top line's offset
+        DWORD blockLength;
+    };
+    const Step steps[] = {
+        {end, 1, 999999, 100},
+        {up, 99, 999900, 100},
+        {up, 1, 999899, 100},  // into the thinned block before
+        {pageUp, 6, 999785, 100},
+        {VBar(SB_THUMBPOSITION, "back to 3000", 3000), 1, 749999, 100},
+        {VBar(SB_THUMBPOSITION, "back to 1000", 1000), 1, 249999, 100},
+        {VBar(SB_THUMBPOSITION, "forward to 3999", 3999), 1, 999749, 100},
+        {pageDown, 3, 999806, 100},
+        {down, 3, 999809, 100},
+        {home, 1, 0, LinesPerBlock},
+        // 2457 of 4000 is line 614,250, a few pages before the table's end.
+        {VBar(SB_THUMBPOSITION, "to 2457", 2457), 1, 614249, LinesPerBlock},
+        {pageDown, 7, 614382, LinesPerBlock},
+        {down, 17, 614399, LinesPerBlock},  // line 49 of the table's last block
+        {down, 1, 614400, 100},             // Down thins the table
+        {up, 1, 614399, 100},
+        {pageUp, 1, 614380, 100},
+        {home, 1, 0, LinesPerBlock},
+        {VBar(SB_THUMBPOSITION, "to 2457", 2457), 1, 614249, LinesPerBlock},
+        {pageDown, 8, 614401, 100},  // PageDown thins it
+        {VBar(SB_THUMBPOSITION, "back to 2", 2), 1, 499, 100},
+        {home, 1, 0, LinesPerBlock},
+        {VBar(SB_THUMBPOSITION, "from the top to 3000", 3000), 1, 749999, 100},  // the jump thins it
+        {end, 1, 999999, 100},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << step.action.name << " x" << step.times << " to line " << step.line);
+        for (int i = 0; i < step.times; ++i) {
+            Send(viewer_->window(), step.action);
+            viewer_->Pump();
+            viewer_->Paint();
+        }
+        ASSERT_EQ(state()->blockLength, step.blockLength);
+        ASSERT_TRUE(ShowsLine(step.line));
+        EXPECT_EQ(GetScrollPos(viewer_->window(), SB_VERT),
+                  static_cast<int>(static_cast<ULONGLONG>(step.line) * 4000 / Lines));
+    }
+}
+
+// A file deleted while it is shown: a move that must read says so once, leaves the top line where
+// it was, and never loops; once the file is back, the record still agrees with the file.
+TEST_F(Navigation, MovesThatCannotReadStopAndSaySoOnce)
+{
+    const std::string text = NumberedLines(9000);  // 108,000 bytes, scrollMax 4000
+    ASSERT_NO_FATAL_FAILURE(Show(text, 10));
+    MessageBoxCatcher boxes;
+    Jump(3000);  // offset 81,000: the start of line 6750
+    ASSERT_TRUE(ShowsLine(6749));
+    ASSERT_GT(state()->bufferStart, 0u);
+    ASSERT_TRUE(DeleteFileA(path_.c_str()));
+
+    // Page Up within the buffer needs no read; the first that needs one fails and stays.
+    DWORD line = 6749;
+    int failures = 0;
+    for (int press = 0; press < 80 && failures < 3; ++press) {
+        SCOPED_TRACE(::testing::Message() << "PageUp " << press << " from line " << line);
+        boxes.Clear();
+        viewer_->Key(VK_PRIOR);
+        viewer_->Paint();
+        ASSERT_LE(boxes.boxes().size(), 1u);
+        if (boxes.boxes().empty()) {
+            line -= 9;
+        } else {
+            ++failures;
+            EXPECT_EQ(boxes.boxes()[0].text, "Unable to open " + path_ + ".");
+        }
+        ASSERT_EQ(TopLine(state()), line);
+    }
+    EXPECT_EQ(failures, 3) << "Page Up never needed the file";
+    EXPECT_LT(line, 6749u);
+
+    // End and a jump forward walk until the buffer's end and stop there.
+    for (const Action& action : {KeyOf(VK_END, "End"), VBar(SB_THUMBPOSITION, "forward to 3500", 3500)}) {
+        SCOPED_TRACE(action.name);
+        boxes.Clear();
+        Send(viewer_->window(), action);
+        viewer_->Pump();
+        viewer_->Paint();
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_LT(state()->bufferStart + BufferSize, static_cast<DWORD>(text.size()));
+    }
+
+    // With the file back, the position it stopped at is a true one, and moves go on from it.
+    WriteBytes(path_, text);
+    boxes.Clear();
+    // The failed read ends with the action that met it; the check below walks outside any action.
+    viewer_->Key('A');
+    EXPECT_TRUE(ShowsLine(TopLine(state())));
+    Jump(3500);
+    EXPECT_TRUE(ShowsLine(LineBefore(starts_, 94500)));
+    viewer_->Key(VK_PRIOR);
+    viewer_->Paint();
+    EXPECT_TRUE(ShowsLine(LineBefore(starts_, 94500) - 9));
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    // Home with the file gone: said once, nothing shown, nothing moves until it loads again.
+    ASSERT_TRUE(DeleteFileA(path_.c_str()));
+    viewer_->Key(VK_HOME);
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(state()->loaded, 0);
+    viewer_->Paint();
+    const Position before(state());
+    EXPECT_FALSE(Invalidates(KeyOf(VK_NEXT, "PageDown")));
+    EXPECT_TRUE(Unchanged(before, state()));
+    WriteBytes(path_, text);
+    viewer_->Key(VK_HOME);
+    viewer_->Paint();
+    EXPECT_TRUE(ShowsLine(0));
+    EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 }  // namespace
