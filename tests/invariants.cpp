@@ -55,7 +55,10 @@ const std::vector<DWORD>& Invariants::StartsFor(const ViewState* state)
         highest_ = state->block;
     if (state->blockStarts[0] != 0)
         return ::testing::AssertionFailure() << "blockStarts[0] is " << state->blockStarts[0];
-    for (DWORD k = 1; k <= highest_; ++k)
+    // After a layout change the entries above the top line's block may still be the old layout's:
+    // a walk in the new one rewrites them before anything reads them, but may pass the old ones.
+    const DWORD ordered = layoutKnown_ ? highest_ : state->block;
+    for (DWORD k = 1; k <= ordered; ++k)
         if (state->blockStarts[k] < state->blockStarts[k - 1])
             return ::testing::AssertionFailure() << "blockStarts[" << k << "] " << state->blockStarts[k]
                                                  << " below blockStarts[" << k - 1 << "] " << state->blockStarts[k - 1];

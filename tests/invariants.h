@@ -28,8 +28,9 @@ public:
 
     // The record's own rules: bufferStart a multiple of HalfSize, cursor within the buffer, block
     // inside the table, lineInBlock inside its block, block starts never falling up to the highest
-    // block reached; and, while the layout is the one the table was made in, every recorded block
-    // start and the top line as the independent count of the file's display lines gives them.
+    // block reached (after a layout change, up to the top line's block); and, while the layout is
+    // the one the table was made in, every recorded block start and the top line as the
+    // independent count of the file's display lines gives them.
     ::testing::AssertionResult Check(const ViewState* state);
 
     DWORD highestBlock() const { return highest_; }
