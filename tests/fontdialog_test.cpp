@@ -25,14 +25,6 @@ COLORREF Rgb(DWORD pixel)  // a Shot's 0x00RRGGBB as a COLORREF
     return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
 }
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\'));
-}
-
 POINT Centre(const RECT& r)
 {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -794,4 +786,275 @@ TEST(FontDialogTemplate, TheBuiltResourceHoldsTheDialogAndItsNineteenControlsInT
         EXPECT_EQ(got.cy, want.cy);
         EXPECT_EQ(got.extraBytes, 0);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The control library.
+
+namespace {
+
+// A top-level window of the given outer rectangle, shown or not, owned or not.
+HWND MakePopup(const RECT& rect, bool visible, HWND owner)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_BORDER | (visible ? WS_VISIBLE : 0), rect.left,
+                                  rect.top, rect.right - rect.left, rect.bottom - rect.top, owner, nullptr, nullptr,
+                                  nullptr);
+    EXPECT_NE(window, nullptr);
+    return window;
+}
+
+// A parent for frame controls that hands them a font, as a dialog does.
+HFONT parentFont = nullptr;
+LRESULT CALLBACK FontParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_GETFONT)
+        return reinterpret_cast<LRESULT>(parentFont);
+    if (message == WM_ERASEBKGND) {
+        RECT all;
+        GetClientRect(window, &all);
+        FillRect(reinterpret_cast<HDC>(wParam), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        return 1;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEXTMETRICA MetricsOf(HFONT font, SIZE* extentOf = nullptr, const std::string& text = "")
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(screen, &metrics);
+    if (extentOf != nullptr)
+        GetTextExtentPoint32A(screen, text.c_str(), static_cast<int>(text.size()), extentOf);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return metrics;
+}
+
+// Whether the shot has a black frame on the control's rectangle, its top edge half a text height
+// down and broken where the label lies; pixels inside other controls are not looked at.
+// The label: the same text drawn the same way into a canvas, pixel for pixel.
+::testing::AssertionResult FramedWithLabel(const Shot& shot, const RECT& frame, const std::string& label,
+                                           HFONT font, const std::vector<RECT>& covered)
+{
+    auto free = [&](int x, int y) {
+        const POINT p = {x, y};
+        for (const RECT& r : covered)
+            if (PtInRect(&r, p))
+                return false;
+        return x >= 0 && y >= 0 && x < shot.width && y < shot.height;
+    };
+    SIZE extent{};
+    const TEXTMETRICA metrics = MetricsOf(font, &extent, label);
+    const int top = frame.top + metrics.tmHeight / 2;
+    const int labelLeft = frame.left + 6, labelRight = labelLeft + (label.empty() ? 0 : extent.cx);
+    int looked = 0, black = 0;
+    auto edge = [&](int x, int y) {
+        if (!free(x, y))
+            return;
+        ++looked;
+        if (Rgb(shot.At(x, y)) == RGB(0, 0, 0))
+            ++black;
+    };
+    for (int y = top; y < frame.bottom; ++y) {
+        edge(frame.left, y);
+        edge(frame.right - 1, y);
+    }
+    for (int x = frame.left; x < frame.right; ++x) {
+        edge(x, frame.bottom - 1);
+        if (x < labelLeft || x >= labelRight)
+            edge(x, top);
+    }
+    const int perimeter = 2 * (frame.bottom - top) + 2 * (frame.right - frame.left);
+    if (looked < perimeter / 2 || black != looked)
+        return ::testing::AssertionFailure() << "frame " << RectText(frame) << ": " << black << " of " << looked
+                                             << " edge pixels black, perimeter " << perimeter;
+    if (label.empty())
+        return ::testing::AssertionSuccess();
+
+    // The label as the frame draws it: on the face colour, from six pixels in, at the top.
+    Canvas expected(shot.width, shot.height, RGB(1, 2, 3));
+    HGDIOBJ previous = SelectObject(expected.dc(), font);
+    SetBkColor(expected.dc(), GetSysColor(COLOR_BTNFACE));
+    SetBkMode(expected.dc(), OPAQUE);
+    SetTextColor(expected.dc(), RGB(0, 0, 0));
+    TextOutA(expected.dc(), labelLeft, frame.top, label.c_str(), static_cast<int>(label.size()));
+    SelectObject(expected.dc(), previous);
+    int compared = 0, ink = 0;
+    for (int y = frame.top; y < frame.top + extent.cy; ++y)
+        for (int x = labelLeft; x < labelRight; ++x) {
+            if (!free(x, y))
+                continue;
+            const COLORREF want = expected.Pixel(x, y);
+            if (Rgb(shot.At(x, y)) != want)
+                return ::testing::AssertionFailure() << "label \"" << label << "\" differs at (" << x << ", " << y
+                                                     << ")";
+            ++compared;
+            if (want == RGB(0, 0, 0))
+                ++ink;
+        }
+    if (ink == 0 || compared < extent.cx * extent.cy / 2)
+        return ::testing::AssertionFailure() << "label \"" << label << "\": only " << compared << " pixels seen, "
+                                             << ink << " of them ink";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(ControlLibrary, CenterWindowCentresOverAVisibleOwnerElseOverTheWorkArea)
+{
+    struct Case {
+        const char* what;
+        bool owned;
+        bool ownerVisible;
+        RECT owner;
+        RECT window;
+    };
+    const Case cases[] = {
+        {"over a visible owner", true, true, {100, 120, 700, 620}, {0, 0, 200, 100}},
+        {"over an owner smaller than the window", true, true, {300, 300, 420, 380}, {5, 5, 405, 305}},
+        {"odd sizes", true, true, {101, 99, 602, 398}, {0, 0, 151, 77}},
+        {"hidden owner: the work area", true, false, {100, 120, 700, 620}, {0, 0, 200, 100}},
+        {"no owner: the work area", false, false, {}, {40, 50, 340, 250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND owner = c.owned ? MakePopup(c.owner, c.ownerVisible, nullptr) : nullptr;
+        HWND window = MakePopup(c.window, true, owner);
+        const RECT before = WindowRect(window);
+        EXPECT_NE(CenterWindow(window), FALSE);
+        const RECT after = WindowRect(window);
+        EXPECT_EQ(after.right - after.left, before.right - before.left) << "resized";
+        EXPECT_EQ(after.bottom - after.top, before.bottom - before.top) << "resized";
+        EXPECT_TRUE(CentredOver(after, c.ownerVisible ? WindowRect(owner) : WorkArea()));
+        DestroyWindow(window);
+        if (owner != nullptr)
+            DestroyWindow(owner);
+    }
+}
+
+TEST(ControlLibrary, DoCtlColorGivesTheButtonFaceBrushAndTransparentText)
+{
+    HWND button = CreateWindowExA(0, "BUTTON", "b", WS_POPUP, 0, 0, 40, 20, nullptr, nullptr, nullptr, nullptr);
+    HWND label = CreateWindowExA(0, "STATIC", "s", WS_POPUP, 0, 0, 40, 20, nullptr, nullptr, nullptr, nullptr);
+    for (HWND control : {button, label, HWND(nullptr)}) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        SetBkMode(dc, OPAQUE);
+        HBRUSH brush = DoCtlColor(dc, control);
+        EXPECT_EQ(BrushColour(brush), GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+        // A brush that the dialog may use again and again, never one to free.
+        EXPECT_EQ(DoCtlColor(dc, control), brush);
+        DeleteDC(dc);
+    }
+    DestroyWindow(button);
+    DestroyWindow(label);
+}
+
+TEST(ControlLibrary, BlackRectIsAGlobalClassOfTheLibraryThatDrawsAFrameAndItsCaption)
+{
+    HMODULE vxctl = GetModuleHandleA("VXCTL32.dll");
+    ASSERT_NE(vxctl, nullptr) << "the viewer library's import is not loaded";
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof info;
+    // Found from this program's instance: only a global class is.
+    ASSERT_TRUE(GetClassInfoExA(GetModuleHandleA(nullptr), VXBLACKRECT_CLASS, &info));
+    EXPECT_NE(info.style & CS_GLOBALCLASS, 0u);
+    // Its window procedure is the control library's own code.
+    MEMORY_BASIC_INFORMATION where{};
+    VirtualQuery(reinterpret_cast<const void*>(info.lpfnWndProc), &where, sizeof where);
+    EXPECT_EQ(where.AllocationBase, static_cast<void*>(vxctl));
+
+    WNDCLASSA parentClass{};
+    parentClass.lpfnWndProc = FontParentProc;
+    parentClass.hInstance = GetModuleHandleA(nullptr);
+    parentClass.lpszClassName = "FRAMEPARENT";
+    RegisterClassA(&parentClass);
+    LOGFONTA face{};
+    face.lfHeight = -11;
+    face.lfWeight = FW_NORMAL;
+    lstrcpyA(face.lfFaceName, "MS Sans Serif");
+    parentFont = CreateFontIndirectA(&face);
+    HWND parent = CreateWindowExA(0, "FRAMEPARENT", "", WS_POPUP | WS_VISIBLE, 50, 50, 400, 300, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+    struct Case {
+        const char* caption;
+        RECT rect;
+    };
+    const Case cases[] = {{"Font", {10, 10, 130, 90}}, {"Font Style", {150, 10, 300, 120}}, {"", {10, 150, 90, 250}}};
+    std::vector<HWND> frames;
+    for (const Case& c : cases)
+        frames.push_back(CreateWindowExA(0, VXBLACKRECT_CLASS, c.caption, WS_CHILD | WS_VISIBLE, c.rect.left,
+                                         c.rect.top, c.rect.right - c.rect.left, c.rect.bottom - c.rect.top, parent,
+                                         nullptr, GetModuleHandleA(nullptr), nullptr));
+    RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Shot shot = CaptureClient(parent);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].caption);
+        ASSERT_NE(frames[i], nullptr);
+        EXPECT_TRUE(FramedWithLabel(shot, cases[i].rect, cases[i].caption, parentFont, {}));
+        // The inside is left to the parent (white here), so enclosed controls stay visible.
+        EXPECT_EQ(Rgb(shot.At((cases[i].rect.left + cases[i].rect.right) / 2, cases[i].rect.bottom - 10)),
+                  RGB(255, 255, 255));
+    }
+    // A shorter caption in place of a longer one: nothing of the old one stays.
+    SetWindowTextA(frames[1], "Size");
+    UpdateWindow(parent);
+    shot = CaptureClient(parent);
+    EXPECT_TRUE(FramedWithLabel(shot, cases[1].rect, "Size", parentFont, {}));
+    DestroyWindow(parent);
+    DeleteObject(parentFont);
+    parentFont = nullptr;
+}
+
+// The dialog as the screen shows it: the four parts framed in black, each with its label.
+TEST_F(FontDialogTest, TheOpenDialogShowsFourFramedPartsWithTheirLabels)
+{
+    platformId = VER_PLATFORM_WIN32_NT;
+    Viewer viewer(600, 450);
+    ASSERT_NE(viewer.window(), nullptr);
+    FontDialogDriver driver(FontDialogDriver::PressCancel);
+    ChooseViewFont(viewer.window());
+    const SeenDialog& seen = driver.seen();
+    ASSERT_TRUE(seen.appeared);
+    ASSERT_GT(seen.shot.width, 0);
+    if (const char* keep = std::getenv("TQV_KEEP_SHOT"))
+        seen.shot.SaveBmp(keep);
+
+    // What the frames must not be judged by: the other controls on show, and the sample, which
+    // the dialog paints where its hidden static lies.
+    std::vector<RECT> covered;
+    for (const SeenControl& control : seen.controls) {
+        const bool frame = control.className == VXBLACKRECT_CLASS;
+        if (!frame && (control.visible || control.id == 1092))
+            covered.push_back(control.rect);
+    }
+    HFONT font = CreateFontIndirectA(&seen.dialogFont);
+    const char* labels[] = {"Font", "Font Style", "Size", "Sample"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(labels[i]);
+        const SeenControl* frame = seen.Control(FrameIds[i]);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(FramedWithLabel(seen.shot, frame->rect, labels[i], font, covered));
+    }
+    DeleteObject(font);
+    // And what they enclose shows: the three lists on their window colour, the sample's ink.
+    for (int list : {FontList, StyleList, SizeList}) {
+        SCOPED_TRACE(::testing::Message() << "list " << list);
+        const SeenControl* control = seen.Control(list);
+        ASSERT_NE(control, nullptr);
+        int window = 0, all = 0;
+        for (int y = control->rect.top; y < control->rect.bottom; ++y)
+            for (int x = control->rect.left; x < control->rect.right; ++x, ++all)
+                window += Rgb(seen.shot.At(x, y)) == GetSysColor(COLOR_WINDOW);
+        EXPECT_GT(window, all / 2) << window << " of " << all << " pixels in the window colour";
+    }
+    const SeenControl* sample = seen.Control(1092);
+    ASSERT_NE(sample, nullptr);
+    int ink = 0;
+    for (int y = sample->rect.top; y < sample->rect.bottom; ++y)
+        for (int x = sample->rect.left; x < sample->rect.right; ++x)
+            ink += Rgb(seen.shot.At(x, y)) == RGB(0, 0, 0);
+    EXPECT_GT(ink, 0) << "no sample text";
 }

@@ -2,7 +2,8 @@
 
 namespace {
 
-// A one-pixel black frame with the caption drawn at its top left, on the dialog face.
+// A one-pixel black frame with the caption drawn at its top left, on the dialog face; the inside
+// is left as the parent and the enclosed controls paint it.
 void PaintBlackRect(HWND window)
 {
     PAINTSTRUCT paint;
@@ -32,7 +33,12 @@ LRESULT CALLBACK BlackRectProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_PAINT: PaintBlackRect(window); return 0;
     case WM_SETTEXT: {
         LRESULT result = DefWindowProcA(window, message, wParam, lParam);
-        InvalidateRect(window, nullptr, TRUE);
+        // Nothing of the frame clears the old caption: the parent repaints what lies under it.
+        HWND parent = GetParent(window);
+        RECT area;
+        GetClientRect(window, &area);
+        MapWindowPoints(window, parent, reinterpret_cast<POINT*>(&area), 2);
+        RedrawWindow(parent, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         return result;
     }
     case WM_NCHITTEST: return HTTRANSPARENT;
@@ -48,7 +54,8 @@ void RegisterBlackRect(HINSTANCE instance)
     frameClass.lpfnWndProc = BlackRectProc;
     frameClass.hInstance = instance;
     frameClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    // No background: the frame encloses sibling controls, which an erase would paint over.
+    frameClass.hbrBackground = nullptr;
     frameClass.lpszClassName = VXBLACKRECT_CLASS;
     RegisterClassA(&frameClass);
 }
