@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# The host program end to end, as a person meets it: screenshots of its windows, and real key
+# presses sent through the X server. Run by CTest under the display and Wine prefix of ./tqv test.
+#   host_e2e.sh BIN_FOLDER
+set -uo pipefail
+
+bin=${1:?usage: host_e2e.sh BIN_FOLDER}
+[ -n "${DISPLAY:-}" ] || { echo "host_e2e: needs an X display (run it through ./tqv test)"; exit 1; }
+[ -n "${WINEPREFIX:-}" ] || { echo "host_e2e: needs WINEPREFIX (run it through ./tqv test)"; exit 1; }
+for tool in wine winepath convert compare import xdotool; do
+    command -v $tool >/dev/null || { echo "host_e2e: $tool is missing"; exit 1; }
+done
+
+# The host with the two DLLs in a folder of its own, so the settings file it leaves is its own.
+work=$(mktemp -d "${TMPDIR:-/tmp}/tqvhost_e2e.XXXXXX")
+host_pid=""
+cleanup() {
+    [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$bin/tqvhost.exe" "$bin/TQV32.dll" "$bin/VXCTL32.dll" "$work/" || exit 1
+cd "$work" || exit 1
+
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+win() { winepath -w "$1" 2>/dev/null; }
+# Every Wine start is bounded, so a window that never closes cannot hang the run.
+bounded=(timeout -k 5 40 wine "$work/tqvhost.exe")
+host() { "${bounded[@]}" "$@"; }
+
+# What a picture of a viewer shows, read from its grey levels. The client area is found from the
+# frame around it: below the caption, the top outline of the vertical scroll bar is the client's first
+# row and the bar's left edge its right side; the horizontal bar's outline is below its last row.
+# A text row is a run of client rows holding dark pixels.
+#   client LEFT TOP WIDTH HEIGHT
+#   band TOP BOTTOM INKLEFT INKRIGHT     (one per text row, top to bottom; client coordinates)
+analyse() {
+    convert "$1" -colorspace Gray -depth 8 -compress none pgm:- | awk '
+        { for (i = 1; i <= NF; ++i) v[n++] = $i }
+        function at(x, y) { return v[4 + y * w + x] }
+        END {
+            w = v[1]; h = v[2]
+            caption = -1
+            for (y = 0; y < h / 3; ++y) if (at(w - 70, y) < 200) caption = y
+            bar = w - 13
+            for (top = caption + 1; top < h && at(bar, top) >= 200; ++top) ;
+            for (right = bar; right > 0 && at(right, top) < 255; --right) ;
+            left = 0
+            for (x = 0; x < 6; ++x) if (at(x, top + 1) < 255) left = x + 1
+            for (bottom = top + 1; bottom < h && at(right - 3, bottom) >= 200; ++bottom) ;
+            --bottom
+            if (caption < 0 || top >= h || bottom <= top) { print "client 0 0 0 0"; exit }
+            print "client", left, top, right - left + 1, bottom - top + 1
+            inBand = 0
+            for (y = top; y <= bottom; ++y) {
+                first = -1; last = -1
+                for (x = left; x <= right; ++x)
+                    if (at(x, y) < 128) { if (first < 0) first = x; last = x }
+                if (first >= 0) {
+                    if (!inBand) { bandTop = y; inkLeft = first; inkRight = last; inBand = 1 }
+                    if (first < inkLeft) inkLeft = first
+                    if (last > inkRight) inkRight = last
+                } else if (inBand) {
+                    print "band", bandTop - top, y - 1 - top, inkLeft - left, inkRight - left; inBand = 0
+                }
+            }
+            if (inBand) print "band", bandTop - top, bottom - top, inkLeft - left, inkRight - left
+        }'
+}
+
+# Text rows that begin at the top left of the client area and follow each other at one pitch.
+check_rows_from_top() {
+    local what=$1 report=$2 least=$3
+    local bands pitch
+    bands=$(grep -c '^band' <<<"$report")
+    [ "$bands" -ge "$least" ] || { fail "$what: $bands text rows, expected at least $least"; return; }
+    read -r _ first _ left _ < <(grep -m1 '^band' <<<"$report")
+    [ "$first" -le 3 ] || fail "$what: the first text row starts $first pixels below the client top"
+    # Rows are drawn a few pixels in from the left edge.
+    [ "$left" -le 6 ] || fail "$what: the first text row starts $left pixels right of the client edge"
+    pitch=$(awk '/^band/ { if (n++) { d = $2 - prev; if (p == "") p = d; else if (d != p) p = "uneven" } prev = $2 }
+                 END { print p }' <<<"$report")
+    [ "$pitch" != "uneven" ] && [ "$pitch" -gt 0 ] || fail "$what: text rows are not evenly spaced"
+}
+
+client_of() { grep '^client' <<<"$1" | cut -d' ' -f2-; }
+widths_of() { awk '/^band/ { printf "%s ", $5 - $4 + 1 }' <<<"$1"; }
+
+# (a) A file viewer's screenshot shows the file's lines from the top of its client area.
+for i in $(seq 0 39); do printf 'Line %03d of the file\r\n' "$i"; done >lines.txt
+if host --shot "$(win "$work/a.bmp")" "$(win "$work/lines.txt")" && [ -s a.bmp ]; then
+    report=$(analyse a.bmp)
+    read -r _ _ cw ch <<<"$(client_of "$report")"
+    [ "$cw" -gt 300 ] && [ "$ch" -gt 60 ] || fail "file shot: no client area found ($cw x $ch)"
+    check_rows_from_top "file shot" "$report" 4
+else
+    fail "file shot: tqvhost --shot did not save a screenshot"
+fi
+
+# (b) The comment of a zip file, found through its end-of-central-directory record: its window is
+# titled "Zip File Comment" and shows the comment's bytes exactly as a viewer shows them in a file.
+comment=$'Archive comment, first line\r\nits second line\r\nand a third\r\n'
+printf '%s' "$comment" >comment.txt
+# A stored archive of one file, then its comment (59 bytes, the last field of the record).
+printf '\x50\x4b\x03\x04\x14\x00\x00\x00\x00\x00\x77\x41\x9f\x5d\x5c\xb9\x89\xbe\x18\x00\x00\x00\x18\x00\x00\x00\x0a\x00\x00\x00\x69\x6e\x73\x69\x64\x65\x2e\x74\x78\x74\x74\x65\x78\x74\x20\x69\x6e\x73\x69\x64\x65\x20\x74\x68\x65\x20\x61\x72\x63\x68\x69\x76\x65\x0a\x50\x4b\x01\x02\x14\x03\x14\x00\x00\x00\x00\x00\x77\x41\x9f\x5d\x5c\xb9\x89\xbe\x18\x00\x00\x00\x18\x00\x00\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x01\x00\x00\x00\x00\x69\x6e\x73\x69\x64\x65\x2e\x74\x78\x74\x50\x4b\x05\x06\x00\x00\x00\x00\x01\x00\x01\x00\x38\x00\x00\x00\x40\x00\x00\x00\x3b\x00' >archive.zip
+printf '%s' "$comment" >>archive.zip
+[ "$(stat -c %s archive.zip)" -eq 201 ] || fail "the test archive was not written whole"
+if host --shot "$(win "$work/c.bmp")" --comment "$(win "$work/archive.zip")" && [ -s c.bmp ] &&
+   host --shot "$(win "$work/f.bmp")" "$(win "$work/comment.txt")" && [ -s f.bmp ]; then
+    creport=$(analyse c.bmp)
+    freport=$(analyse f.bmp)
+    check_rows_from_top "comment shot" "$creport" 3
+    [ "$(grep -c '^band' <<<"$creport")" -eq 3 ] || fail "comment shot: not the comment's three lines"
+    read -r cl ct cw ch <<<"$(client_of "$creport")"
+    read -r fl ft fw fh <<<"$(client_of "$freport")"
+    [ "$cw" -eq "$fw" ] || fail "comment window and file viewer differ in client width ($cw, $fw)"
+    # The comment window has no menu bar, so its client area is the taller; compare the part both have.
+    height=$((ch < fh ? ch : fh))
+    convert c.bmp -crop "${cw}x${height}+${cl}+${ct}" +repage c_client.png
+    convert f.bmp -crop "${fw}x${height}+${fl}+${ft}" +repage f_client.png
+    differ=$(compare -metric AE c_client.png f_client.png null: 2>&1)
+    [ "$differ" = "0" ] || fail "the comment window shows other text than the comment ($differ pixels differ)"
+else
+    fail "comment shot: tqvhost --shot --comment or the file shot did not save a screenshot"
+fi
+
+# Waits for a window whose whole title is given; prints its X id.
+find_window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+shot_of() { import -window "$1" "$2" 2>/dev/null; }
+host_alive() { kill -0 "$host_pid" 2>/dev/null; }
+# Waits until the host has ended on its own; its exit status is the caller's to read.
+wait_host_end() {
+    for _ in $(seq 100); do
+        host_alive || return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Real key presses (XTEST) go to the X focus: it is put on the window first and checked, so that
+# keys meant for a viewer never reach another program's window.
+keys() {
+    local window=$1
+    shift
+    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+    if [ "$(xdotool getwindowfocus 2>/dev/null)" != "$window" ]; then
+        fail "the keyboard focus could not be put on window $window for: $*"
+        return 1
+    fi
+    xdotool key --clearmodifiers "$@"
+    sleep 0.7
+}
+
+# The comment window, live: found by its title, shown whole, closed with Alt+F4, after which the
+# host ends by itself.
+"${bounded[@]}" --comment "$(win "$work/archive.zip")" &
+host_pid=$!
+if id=$(find_window "Zip File Comment"); then
+    sleep 0.5
+    keys "$id" alt+F4
+    wait_host_end || fail "the host did not end when its only window, the comment, was closed"
+else
+    fail "no window titled \"Zip File Comment\""
+fi
+kill "$host_pid" 2>/dev/null
+wait "$host_pid" 2>/dev/null
+host_pid=""
+
+# (c) Real keys. A file whose line i holds i + 1 narrow letters, so a row's ink width tells which
+# line it is, and whose last line is far wider than any other.
+{
+    for i in $(seq 1 59); do printf 'l%.0s' $(seq "$i"); printf '\r\n'; done
+    printf '#%.0s' $(seq 40); printf '\r\n'
+} >keys.txt
+printf 'a small second file\r\n' >small.txt
+
+"${bounded[@]}" "$(win "$work/small.txt")" "$(win "$work/keys.txt")" &
+host_pid=$!
+if small=$(find_window "Morvanet for Win32 - small.txt") && viewer=$(find_window "Morvanet for Win32 - keys.txt"); then
+    sleep 0.5
+    shot_of "$viewer" k0.png
+    start=$(analyse k0.png)
+    check_rows_from_top "keys, first page" "$start" 4
+    read -r -a w0 <<<"$(widths_of "$start")"
+    rows=${#w0[@]}
+    for ((i = 1; i < rows; ++i)); do
+        [ "${w0[i]}" -gt "${w0[i - 1]}" ] || fail "keys, first page: line $i is not wider than the line above"
+    done
+
+    # Page Down: the last whole line of the first page becomes the top line.
+    read -r _ _ _ ch <<<"$(client_of "$start")"
+    pitch=$(awk '/^band/ { if (n++ == 1) print $2 - prev; prev = $2 }' <<<"$start")
+    whole=$((ch / pitch))
+    keys "$viewer" Next
+    shot_of "$viewer" k1.png
+    paged=$(analyse k1.png)
+    check_rows_from_top "keys, after Page Down" "$paged" 4
+    read -r -a w1 <<<"$(widths_of "$paged")"
+    [ "${w1[0]:-0}" -eq "${w0[whole - 1]:-0}" ] ||
+        fail "Page Down: the top row is ${w1[0]:-none} wide, the first page's last whole row ${w0[whole - 1]:-none}"
+
+    # End: the wide last line of the file is on the page, as its last text row (the jump to the
+    # end of the scale leaves it at the top, with the empty end of the file below).
+    keys "$viewer" End
+    shot_of "$viewer" k2.png
+    ended=$(analyse k2.png)
+    read -r -a w2 <<<"$(widths_of "$ended")"
+    last=${w2[${#w2[@]} - 1]:-0}
+    for w in "${w0[@]}" "${w1[@]}"; do
+        [ "$last" -gt "$w" ] || { fail "End: the last row ($last wide) is not the file's wide last line"; break; }
+    done
+
+    # Home: exactly the first page again.
+    keys "$viewer" Home
+    shot_of "$viewer" k3.png
+    differ=$(compare -metric AE k0.png k3.png null: 2>&1)
+    [ "$differ" = "0" ] || fail "Home: the view differs from the first page ($differ pixels)"
+
+    # Exit from the menu (Alt+S, X) closes this viewer; the host stays for the other one.
+    keys "$viewer" alt+s
+    keys "$viewer" x
+    sleep 0.5
+    xdotool search --name "^Morvanet for Win32 - keys.txt\$" >/dev/null 2>&1 &&
+        fail "Settings, Exit did not close the viewer"
+    host_alive || fail "the host ended while a viewer was still open"
+
+    # Alt+F4 on the last viewer: the host ends by itself, successfully.
+    keys "$small" alt+F4
+    if wait_host_end; then
+        wait "$host_pid"
+        status=$?
+        [ "$status" -eq 0 ] || fail "the host ended with status $status"
+    else
+        fail "the host did not end when its last viewer was closed"
+    fi
+else
+    fail "the two viewer windows did not appear"
+fi
+kill "$host_pid" 2>/dev/null
+host_pid=""
+
+if [ "$failures" -eq 0 ]; then
+    echo "host_e2e: all checks passed"
+    exit 0
+fi
+echo "host_e2e: $failures check(s) failed"
+exit 1
