@@ -200,48 +200,51 @@ COLORREF BrushColour(HBRUSH brush)
 // ---------------------------------------------------------------------------------------------
 // The two forms of the dialog, and the hook.
 
-TEST_F(FontDialogTest, OnNtTheTemplateComesCentredCaptionedAndWithoutLowerCase)
+TEST_F(FontDialogTest, OnWin32sAndNtTheTemplateComesCentredCaptionedAndWithoutLowerCase)
 {
-    platformId = VER_PLATFORM_WIN32_NT;
-    Viewer viewer(600, 450);
-    ASSERT_NE(viewer.window(), nullptr);
-    ColourProbe staticColour, editColour;
-    FontDialogDriver driver(FontDialogDriver::PressCancel);
-    driver.WhileOpen([&](HWND dialog) {
-        staticColour = ProbeColour(dialog, WM_CTLCOLORSTATIC, IDC_FONTFRAME);
-        editColour = ProbeColour(dialog, WM_CTLCOLOREDIT, FontList);
-    });
-    ChooseViewFont(viewer.window());
+    for (DWORD platform : {DWORD(VER_PLATFORM_WIN32s), DWORD(VER_PLATFORM_WIN32_NT)}) {
+        SCOPED_TRACE(::testing::Message() << "platform " << platform);
+        platformId = platform;
+        Viewer viewer(600, 450);
+        ASSERT_NE(viewer.window(), nullptr);
+        ColourProbe staticColour, editColour;
+        FontDialogDriver driver(FontDialogDriver::PressCancel);
+        driver.WhileOpen([&](HWND dialog) {
+            staticColour = ProbeColour(dialog, WM_CTLCOLORSTATIC, IDC_FONTFRAME);
+            editColour = ProbeColour(dialog, WM_CTLCOLOREDIT, FontList);
+        });
+        ChooseViewFont(viewer.window());
 
-    const SeenDialog& seen = driver.seen();
-    ASSERT_TRUE(seen.appeared);
-    EXPECT_FALSE(seen.stuck);
-    EXPECT_EQ(seen.caption, "Morvanet for Win32");
-    EXPECT_EQ(seen.owner, viewer.window());
-    EXPECT_TRUE(CentredOver(seen.rect, seen.ownerRect));
-    // The template's own controls: the frames with their labels, and the hidden check box.
-    const char* labels[] = {"Font", "Font Style", "Size", "Sample"};
-    for (int i = 0; i < 4; ++i) {
-        const SeenControl* frame = seen.Control(FrameIds[i]);
-        ASSERT_NE(frame, nullptr) << "no frame " << FrameIds[i];
-        EXPECT_EQ(frame->className, VXBLACKRECT_CLASS);
-        EXPECT_EQ(frame->text, labels[i]);
-        EXPECT_TRUE(frame->visible);
+        const SeenDialog& seen = driver.seen();
+        ASSERT_TRUE(seen.appeared);
+        EXPECT_FALSE(seen.stuck);
+        EXPECT_EQ(seen.caption, "Morvanet for Win32");
+        EXPECT_EQ(seen.owner, viewer.window());
+        EXPECT_TRUE(CentredOver(seen.rect, seen.ownerRect));
+        // The template's own controls: the frames with their labels, and the hidden check box.
+        const char* labels[] = {"Font", "Font Style", "Size", "Sample"};
+        for (int i = 0; i < 4; ++i) {
+            const SeenControl* frame = seen.Control(FrameIds[i]);
+            ASSERT_NE(frame, nullptr) << "no frame " << FrameIds[i];
+            EXPECT_EQ(frame->className, VXBLACKRECT_CLASS);
+            EXPECT_EQ(frame->text, labels[i]);
+            EXPECT_TRUE(frame->visible);
+        }
+        const SeenControl* lowerCase = seen.Control(LowerCaseBox);
+        ASSERT_NE(lowerCase, nullptr);
+        EXPECT_EQ(lowerCase->text, "&Lower case");
+        EXPECT_FALSE(lowerCase->visible);
+        for (int list : {FontList, StyleList, SizeList}) {
+            const SeenControl* control = seen.Control(list);
+            ASSERT_NE(control, nullptr);
+            EXPECT_TRUE(control->visible);
+        }
+        // The hook colours statics with the control library (transparent text on the face colour)
+        // and leaves the edit parts to the dialog.
+        EXPECT_EQ(BrushColour(reinterpret_cast<HBRUSH>(staticColour.brush)), GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(staticColour.modeAfter, TRANSPARENT);
+        EXPECT_EQ(editColour.modeAfter, OPAQUE);
     }
-    const SeenControl* lowerCase = seen.Control(LowerCaseBox);
-    ASSERT_NE(lowerCase, nullptr);
-    EXPECT_EQ(lowerCase->text, "&Lower case");
-    EXPECT_FALSE(lowerCase->visible);
-    for (int list : {FontList, StyleList, SizeList}) {
-        const SeenControl* control = seen.Control(list);
-        ASSERT_NE(control, nullptr);
-        EXPECT_TRUE(control->visible);
-    }
-    // The hook colours statics with the control library (transparent text on the face colour)
-    // and leaves the edit parts to the dialog.
-    EXPECT_EQ(BrushColour(reinterpret_cast<HBRUSH>(staticColour.brush)), GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(staticColour.modeAfter, TRANSPARENT);
-    EXPECT_EQ(editColour.modeAfter, OPAQUE);
 }
 
 // Over the screen's work area when the owner cannot be seen.
