@@ -1,0 +1,372 @@
+// The quick walks against the plain ones: widths kept per character, the file kept open for the
+// message that reads it and whole runs of the buffer scanned at once must give the very position,
+// block table, buffer and thumb that one width and one open per byte and per read give. And the
+// file kept open must be closed again when the message is done.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "layout/layout.h"
+#include "res/resource.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Font {
+    const char* face;
+    LONG height;
+    BYTE pitchAndFamily;
+};
+const Font Sans = {"MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS};
+const Font Fixed = {"Courier", -13, FIXED_PITCH | FF_MODERN};
+const Font Tahoma = {"Tahoma", -16, VARIABLE_PITCH | FF_SWISS};
+
+void Use(const Font& font)
+{
+    UseViewFont(font.face, font.height, font.pitchAndFamily);
+}
+
+// Random text with, here and there, any byte at all: NUL, lone CR, LF, tab, codes above 0x7F.
+std::string Seasoned(unsigned seed, size_t bytes, int maxLine, bool crlf)
+{
+    std::string text = RandomText(seed, bytes, maxLine, crlf);
+    std::mt19937 random(seed + 1000);
+    for (size_t i = 0; i < text.size(); ++i)
+        if (random() % 50 == 0)
+            text[i] = static_cast<char>(random() % 256);
+    return text;
+}
+
+// What an operation leaves behind, all of it.
+struct Record {
+    std::string step;
+    DWORD block, lineInBlock, blockLength, bufferStart, cursor, thumb, fileSize;
+    int penX, loaded, scrollMax, wordWrap, clientWidth, linesPerPage;
+    std::vector<DWORD> blockStarts;
+    std::string bufferBytes;  // the part of the buffer that holds the file
+};
+
+Record Take(const ViewState* s, const std::string& step)
+{
+    Record r;
+    r.step = step;
+    r.block = s->block;
+    r.lineInBlock = s->lineInBlock;
+    r.blockLength = s->blockLength;
+    r.bufferStart = s->bufferStart;
+    r.cursor = s->cursor;
+    r.thumb = s->thumb;
+    r.fileSize = s->fileSize;
+    r.penX = penX;
+    r.loaded = s->loaded;
+    r.scrollMax = s->scrollMax;
+    r.wordWrap = s->wordWrap;
+    r.clientWidth = s->clientWidth;
+    r.linesPerPage = s->linesPerPage;
+    // The record starts cleared, so every entry is the same in two runs that walked alike.
+    r.blockStarts.assign(s->blockStarts, s->blockStarts + BlockCapacity);
+    const DWORD held = s->fileSize > s->bufferStart ? std::min(s->fileSize - s->bufferStart, BufferSize) : 0;
+    r.bufferBytes.assign(reinterpret_cast<const char*>(s->buffer), held);
+    return r;
+}
+
+::testing::AssertionResult Same(const Record& plain, const Record& quick)
+{
+    std::ostringstream out;
+#define TQV_FIELD(name)                                                                       \
+    if (plain.name != quick.name)                                                             \
+        out << " " #name " " << plain.name << " (plain) vs " << quick.name << " (quick);";
+    TQV_FIELD(block)
+    TQV_FIELD(lineInBlock)
+    TQV_FIELD(blockLength)
+    TQV_FIELD(bufferStart)
+    TQV_FIELD(cursor)
+    TQV_FIELD(thumb)
+    TQV_FIELD(fileSize)
+    TQV_FIELD(penX)
+    TQV_FIELD(loaded)
+    TQV_FIELD(scrollMax)
+    TQV_FIELD(wordWrap)
+    TQV_FIELD(clientWidth)
+    TQV_FIELD(linesPerPage)
+#undef TQV_FIELD
+    for (DWORD k = 0; k < BlockCapacity; ++k) {
+        if (plain.blockStarts[k] != quick.blockStarts[k]) {
+            out << " blockStarts[" << k << "] " << plain.blockStarts[k] << " (plain) vs " << quick.blockStarts[k]
+                << " (quick);";
+            break;
+        }
+    }
+    if (plain.bufferBytes != quick.bufferBytes)
+        out << " buffer contents differ;";
+    if (out.str().empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "after " << plain.step << ":" << out.str();
+}
+
+struct Config {
+    const char* name;
+    int text;  // index into the texts
+    bool wrap;
+    int width, height;
+    Font font, otherFont;
+};
+
+// One scripted session on a fresh viewer, every operation through the window procedure as the
+// user's messages come, each followed by its paint; the record after each.
+std::vector<Record> Session(const Config& c, const std::string& path, bool plain)
+{
+    plainWalks = plain;
+    Use(c.font);
+    std::vector<Record> records;
+    {
+        Viewer viewer(c.width, c.height);
+        ViewState* s = viewer.state();
+        s->wordWrap = c.wrap ? 1 : 0;
+        lstrcpyA(s->path, path.c_str());
+        // The pump hands over what the action posted and the paint it asked for.
+        auto step = [&](const std::string& name, auto&& action) {
+            action();
+            viewer.Pump();
+            records.push_back(Take(s, name));
+        };
+        auto thumb = [&](int numerator, int denominator) {
+            step("thumb " + std::to_string(numerator) + "/" + std::to_string(denominator), [&] {
+                viewer.VScroll(SB_THUMBPOSITION, static_cast<WORD>(s->scrollMax * numerator / denominator));
+            });
+        };
+        step("Home", [&] { viewer.Key(VK_HOME); });
+        for (int i = 0; i < 4; ++i)
+            step("PageDown " + std::to_string(i), [&] { viewer.Key(VK_NEXT); });
+        for (int i = 0; i < 3; ++i)
+            step("LineDown " + std::to_string(i), [&] { viewer.Key(VK_DOWN); });
+        step("End", [&] { viewer.Key(VK_END); });
+        for (int i = 0; i < 25; ++i)
+            step("LineUp " + std::to_string(i), [&] { viewer.Key(VK_UP); });
+        for (int i = 0; i < 3; ++i)
+            step("PageUp " + std::to_string(i), [&] { viewer.Key(VK_PRIOR); });
+        thumb(1, 2);
+        for (int i = 0; i < 3; ++i)
+            step("PageDown after the jump " + std::to_string(i), [&] { viewer.Key(VK_NEXT); });
+        thumb(1, 4);
+        thumb(3, 4);
+        thumb(1, 3);
+        thumb(1, 1000);
+        thumb(999, 1000);
+        for (int i = 0; i < 3; ++i)
+            step("LineUp after the jumps " + std::to_string(i), [&] { viewer.Key(VK_UP); });
+        // Another font between two messages: the widths of the first must not carry over.
+        step("Home in another font", [&] {
+            Use(c.otherFont);
+            viewer.Key(VK_HOME);
+        });
+        thumb(2, 3);
+        step("End in another font", [&] { viewer.Key(VK_END); });
+        step("word wrap switched", [&] { SendMessageA(viewer.window(), WM_COMMAND, CMD_WORDWRAP, 0); });
+        step("End, wrap switched", [&] { viewer.Key(VK_END); });
+        thumb(1, 2);
+        step("LineUp, wrap switched", [&] { viewer.Key(VK_UP); });
+    }
+    plainWalks = false;
+    Use(Sans);
+    return records;
+}
+
+class QuickWalks : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        plainWalks = false;
+        Use(Sans);
+    }
+};
+
+TEST_F(QuickWalks, GiveThePlainWalksResultsForEveryOperation)
+{
+    TempDir dir;
+    const std::vector<std::string> texts = {
+        Seasoned(11, 300000, 200, false),
+        Seasoned(12, 200000, 2500, true),  // lines past the 1,000 characters a row holds
+        // More display lines than the block table holds at 50 a block: the table thins.
+        RandomText(13, 1700000, 2, false),
+        std::string(40000, 'x'),  // one line, no line feed, nowhere to break it
+    };
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        paths.push_back(dir.File("text" + std::to_string(i) + ".txt"));
+        WriteBytes(paths.back(), texts[i]);
+    }
+    const Config configs[] = {
+        {"mixed, no wrap", 0, false, 400, 200, Sans, Fixed},
+        {"mixed, wrap, narrow", 0, true, 60, 120, Sans, Tahoma},
+        {"mixed, wrap, medium", 0, true, 250, 200, Fixed, Sans},
+        {"mixed, wrap, wide", 0, true, 700, 60, Tahoma, Fixed},
+        {"long lines, no wrap", 1, false, 300, 150, Fixed, Sans},
+        {"long lines, wrap", 1, true, 300, 150, Sans, Fixed},
+        {"long lines, wrap, wide", 1, true, 1000, 300, Tahoma, Sans},
+        {"many lines, no wrap", 2, false, 300, 200, Sans, Fixed},
+        {"many lines, wrap", 2, true, 300, 200, Fixed, Tahoma},
+        {"one line, no wrap", 3, false, 300, 200, Sans, Fixed},
+        {"one line, wrap", 3, true, 200, 100, Sans, Fixed},
+    };
+    MessageBoxCatcher boxes;
+    for (const Config& c : configs) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Record> plain = Session(c, paths[c.text], true);
+        const std::vector<Record> quick = Session(c, paths[c.text], false);
+        ASSERT_EQ(plain.size(), quick.size());
+        for (size_t i = 0; i < plain.size(); ++i)
+            ASSERT_TRUE(Same(plain[i], quick[i]));
+        // The session reached what it is meant to cover: the end of the file, and the thinned table.
+        const Record& end = plain[8];
+        ASSERT_EQ(end.step, "End");
+        EXPECT_GT(end.bufferStart + end.cursor, end.fileSize / 2) << "End walked";
+        if (c.text != 3 || c.wrap)  // one unwrapped line stays on top, at thumb 0
+            EXPECT_GT(end.thumb, 0u) << "End painted";
+        if (c.text == 2)
+            EXPECT_GT(end.blockLength, LinesPerBlock) << "the table thinned";
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A held context answers from its own font; any other context is asked as ever.
+TEST_F(QuickWalks, WidthsComeFromTheContextTheWalkIsGiven)
+{
+    Use(Tahoma);
+    Viewer viewer(300, 200);
+    UpdateTextMetrics(viewer.window());
+    Canvas canvas(10, 10, RGB(255, 255, 255));
+    LOGFONTA other = {};
+    other.lfHeight = -13;
+    lstrcpyA(other.lfFaceName, "Courier");
+    HFONT courier = CreateFontIndirectA(&other);
+    HGDIOBJ previous = SelectObject(canvas.dc(), courier);
+    auto expected = [](HDC dc, int c) {
+        INT width = 0;
+        return GetCharWidthA(dc, c, c, &width) ? width : avgCharWidth;
+    };
+    int differing = 0;
+    {
+        ViewFontDC view(viewer.window());
+        for (int round = 0; round < 2; ++round) {  // the second round answers from what the first asked
+            for (int c = 0; c < 256; ++c) {
+                if (c == '\t' || c == '\r' || c == '\n')
+                    continue;
+                SCOPED_TRACE(c);
+                AdvancePen(view.dc(), 0, PenReset);
+                EXPECT_EQ(AdvancePen(view.dc(), static_cast<BYTE>(c), PenAdvance), expected(view.dc(), c));
+                AdvancePen(canvas.dc(), 0, PenReset);
+                EXPECT_EQ(AdvancePen(canvas.dc(), static_cast<BYTE>(c), PenAdvance), expected(canvas.dc(), c));
+                if (expected(view.dc(), c) != expected(canvas.dc(), c))
+                    ++differing;
+            }
+        }
+        // A holder inside the first one, on another context, and after it the first still answers right.
+        { ViewFontDC inner(canvas.dc()); }
+        for (int c : {int{'i'}, int{'W'}, 0xE9}) {
+            AdvancePen(view.dc(), 0, PenReset);
+            EXPECT_EQ(AdvancePen(view.dc(), static_cast<BYTE>(c), PenAdvance), expected(view.dc(), c));
+        }
+    }
+    EXPECT_GT(differing, 0) << "the two fonts must differ for this test to tell them apart";
+    SelectObject(canvas.dc(), previous);
+    DeleteObject(courier);
+}
+
+// Whether another program could rename and delete the file now: the viewer's handle does not
+// share deletion, so this fails while the viewer holds the file open.
+bool FileIsFree(const std::string& path)
+{
+    const std::string away = path + ".away";
+    if (!MoveFileA(path.c_str(), away.c_str()))
+        return false;
+    return MoveFileA(away.c_str(), path.c_str()) != 0;
+}
+
+TEST_F(QuickWalks, NoHandleStaysOpenAfterAMessage)
+{
+    TempDir dir;
+    const std::string path = dir.File("big.txt");
+    WriteBytes(path, Seasoned(21, 400000, 150, false));
+    {
+        // The probe tells: with the file open as the viewer opens it, it cannot be renamed.
+        HFILE open = _lopen(path.c_str(), OF_READ);
+        ASSERT_NE(open, HFILE_ERROR);
+        EXPECT_FALSE(FileIsFree(path));
+        _lclose(open);
+        ASSERT_TRUE(FileIsFree(path));
+    }
+    MessageBoxCatcher boxes;
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrap" : "no wrap");
+        Viewer viewer(300, 200);
+        ViewState* s = viewer.state();
+        s->wordWrap = wrap ? 1 : 0;
+        lstrcpyA(s->path, path.c_str());
+        struct Action {
+            const char* name;
+            void (*run)(Viewer&);
+        };
+        const Action actions[] = {
+            {"Home", [](Viewer& v) { v.Key(VK_HOME); }},
+            {"paint", [](Viewer& v) { v.Paint(); }},
+            {"End", [](Viewer& v) { v.Key(VK_END); }},
+            {"LineUp (paints inside)", [](Viewer& v) { v.Key(VK_UP); }},
+            {"PageUp", [](Viewer& v) { v.Key(VK_PRIOR); }},
+            {"thumb to the middle", [](Viewer& v) { v.VScroll(SB_THUMBPOSITION, 2000); }},
+            {"PageDown", [](Viewer& v) { v.Key(VK_NEXT); }},
+            {"LineDown", [](Viewer& v) { v.Key(VK_DOWN); }},
+            {"thumb near the top", [](Viewer& v) { v.VScroll(SB_THUMBPOSITION, 100); }},
+        };
+        for (const Action& action : actions) {
+            SCOPED_TRACE(action.name);
+            action.run(viewer);
+            viewer.Pump();
+            EXPECT_TRUE(FileIsFree(path));
+            viewer.Paint();
+            EXPECT_TRUE(FileIsFree(path));
+        }
+        EXPECT_GT(s->bufferStart, 0u) << "the actions slid the buffer";
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+    // After End the file can go, and a replacement of another size is seen by the next message.
+    Viewer viewer(300, 200);
+    lstrcpyA(viewer.state()->path, path.c_str());
+    viewer.Key(VK_HOME);
+    viewer.Key(VK_END);
+    viewer.Pump();
+    viewer.Paint();
+    ASSERT_TRUE(DeleteFileA(path.c_str()));
+    WriteBytes(path, std::string(30000, 'y'));
+    viewer.VScroll(SB_THUMBPOSITION, 1000);
+    viewer.Paint();
+    EXPECT_EQ(viewer.state()->fileSize, 30000u);
+}
+
+// A file gone between messages: each message that needs it says so once, however many slides it
+// would have made.
+TEST_F(QuickWalks, AFileGoneIsReportedOncePerMessage)
+{
+    TempDir dir;
+    const std::string path = dir.File("gone.txt");
+    WriteBytes(path, Seasoned(31, 200000, 120, false));
+    Viewer viewer(300, 200);
+    ASSERT_NE(viewer.Load(path), 0);
+    MessageBoxCatcher boxes;
+    ASSERT_TRUE(DeleteFileA(path.c_str()));
+    viewer.Key(VK_END);
+    viewer.Pump();
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    viewer.VScroll(SB_THUMBPOSITION, 3000);
+    viewer.Pump();
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+    for (const CaughtBox& box : boxes.boxes())
+        EXPECT_EQ(box.text, "Unable to open " + path + ".");
+}
+
+}  // namespace
