@@ -124,6 +124,7 @@ struct WalkCase {
     WidthRule width;
     std::vector<DWORD> starts;      // where each display line begins
     std::vector<std::string> rows;  // what each of them shows
+    bool byReference = true;        // whether the harness's independent walk must agree too
 };
 
 // Both walks must end the lines where the case says, agree with the independent walk of the
@@ -138,10 +139,12 @@ void CheckWalk(const WalkCase& c, int charWidth)
     s->clientWidth = c.width(charWidth, avgCharWidth);
 
     EXPECT_EQ(SkipStarts(s), c.starts) << "SkipLine";
-    {
+    if (c.byReference) {
         HDC screen = GetDC(nullptr);
-        ViewFontDC font(screen);
-        EXPECT_EQ(ReferenceLineStarts(c.text, c.wordWrap, s->clientWidth, font.dc()), c.starts) << "reference";
+        {
+            ViewFontDC font(screen);
+            EXPECT_EQ(ReferenceLineStarts(c.text, c.wordWrap, s->clientWidth, font.dc()), c.starts) << "reference";
+        }
         ReleaseDC(nullptr, screen);
     }
 
@@ -213,6 +216,11 @@ TEST_F(FixedPitchWalks, WithWrapLinesBreakAfterTheLastBreakCharacterThatFits)
          {"abc ", "defg"}},
         {"CR adds no width", "abcde\r\nfg", true, chars(5, 0), {0, 7}, {"abcde", "fg"}},
         {"CR inside a line adds no width either", "ab\rcde\nfg", true, chars(5, 0), {0, 7}, {"abcde", "fg"}},
+        // The search for a break looks back one byte per character counted, and CR is not counted: a
+        // break before a CR at the line's start is out of reach (the harness's walk does not model this).
+        {"a CR keeps the line's first break out of reach", "-\rabcdefgh", true, fitsNotMore(5), {0, 6},
+         {"-abcde", "efgh"}, false},
+        {"a break after the CR is found", "a\r-bcdefgh", true, fitsNotMore(5), {0, 3, 8}, {"a-", "bcdefg", "gh"}},
         {"a character wider than the window makes a line of its own", "abc\n", true, chars(1, -1),
          {0, 1, 2, 3}, {"a", "b", "c", ""}},
         // Tabs: stops every 8 average widths from the line's start.
@@ -480,7 +488,7 @@ TEST(WalksAgree, OnRandomTextsInManyWidths)
     const int maxLines[] = {40, 300, 1000};
     for (const Font& font : fonts) {
         UseViewFont(font.face, font.height, font.pitch);
-        for (unsigned seed = 1; seed <= 6; ++seed) {
+        for (unsigned seed = 1; seed <= 10; ++seed) {
             const int maxLine = maxLines[seed % 3];
             const std::string text = RandomText(seed * 7919, 20000, maxLine, seed % 2 == 0);
             TextView view(text);
@@ -576,8 +584,8 @@ TEST_F(PagePainting, RowsAreWhiteBandsWithTextFromTheShift)
     }
 }
 
-// The paint's own font is deleted and the one the context held is back; a thousand paints, half
-// through the window's WM_PAINT and half into a memory context, leave the GDI headroom as it was.
+// The paint's own font is deleted and the one the context held is back; a thousand paints, some
+// through the window's WM_PAINT and the rest into a memory context, leave the GDI headroom as it was.
 TEST_F(PagePainting, FontIsGivenBackAndNothingLeaks)
 {
     TextView view(NumberedLines(200, 30), 300, 200);
@@ -597,10 +605,14 @@ TEST_F(PagePainting, FontIsGivenBackAndNothingLeaks)
     s->lineInBlock = 20;
     const int before = GdiHeadroom();
     ASSERT_GT(before, 1000);
-    for (int i = 0; i < 500; ++i) {
-        PaintPage(s, canvas.dc());
-        InvalidateRect(s->window, nullptr, TRUE);
-        view.viewer().Paint();
+    for (int i = 0; i < 1000; ++i) {
+        // One in ten through the window's own paint, with its BeginPaint context.
+        if (i % 10 == 0) {
+            InvalidateRect(s->window, nullptr, TRUE);
+            view.viewer().Paint();
+        } else {
+            PaintPage(s, canvas.dc());
+        }
     }
     EXPECT_GE(GdiHeadroom(), before);
     EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_FONT), mine);
