@@ -875,6 +875,34 @@ TEST_F(Navigation, NothingMovesBeforeTheFirstLoadAndPaint)
     }
 }
 
+// Lines longer than a buffer's share of a block: painting a page from line 49 slides the buffer past
+// the block's start, so every move must first slide back to it.
+TEST_F(Navigation, MovesFromABlockWhoseStartThePaintSlidPast)
+{
+    struct Case {
+        Action action;
+        DWORD line;
+    };
+    const Case cases[] = {
+        {VBar(SB_THUMBPOSITION, "a jump forward", 400), 199}, {KeyOf(VK_DOWN, "Down"), 100},
+        {KeyOf(VK_NEXT, "PageDown"), 108},                    {KeyOf(VK_UP, "Up"), 98},
+        {KeyOf(VK_PRIOR, "PageUp"), 90},                      {VBar(SB_THUMBPOSITION, "a jump back within the block", 150), 74},
+        {VBar(SB_THUMBPOSITION, "a jump back to block 0", 40), 19},
+    };
+    ASSERT_NO_FATAL_FAILURE(Show(FixedLines(2000, 250), 10));  // 500,000 bytes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action.name);
+        viewer_->Key(VK_HOME);
+        viewer_->Paint();
+        Jump(200);  // offset 25,000: the start of line 100
+        ASSERT_TRUE(ShowsLine(99));
+        ASSERT_GT(state()->bufferStart, state()->blockStarts[state()->block]);
+        Send(viewer_->window(), c.action);
+        viewer_->Paint();
+        EXPECT_TRUE(ShowsLine(c.line));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Past the end of the block table, and files that go away
 
