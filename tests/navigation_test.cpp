@@ -484,8 +484,10 @@ TEST_F(Navigation, RightAndLeftShiftOneStepAndStopAtTheEnds)
 
         const DWORD lines = displayLines();
         for (int shift = -2; shift > -MaxColumnShift; --shift) {
-            viewer_->Key(shift % 2 == 0 ? VK_RIGHT : WPARAM{0});
-            if (shift % 2 != 0)
+            // The bar's right arrow is the Right key sent on.
+            if (shift % 2 == 0)
+                viewer_->Key(VK_RIGHT);
+            else
                 viewer_->HScroll(SB_LINERIGHT);
             ASSERT_EQ(state()->columnShift, shift);
             ASSERT_EQ(GetScrollPos(window, SB_HORZ), -shift);
