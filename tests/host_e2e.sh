@@ -161,6 +161,19 @@ keys() {
     xdotool key --clearmodifiers "$@"
     sleep 0.7
 }
+window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1; }
+# Alt+F4, pressed again (at most three times) while the window is still there: under load a press
+# that comes as the window is being activated can be lost.
+close_with_alt_f4() {
+    for _ in 1 2 3; do
+        keys "$1" alt+F4 || return 1
+        for _ in $(seq 30); do
+            window_gone "$1" && return 0
+            sleep 0.1
+        done
+    done
+    return 1
+}
 
 # The comment window, live: found by its title, shown whole, closed with Alt+F4, after which the
 # host ends by itself.
@@ -168,7 +181,7 @@ keys() {
 host_pid=$!
 if id=$(find_window "Zip File Comment"); then
     sleep 0.5
-    keys "$id" alt+F4
+    close_with_alt_f4 "$id" || fail "Alt+F4 did not close the comment window"
     wait_host_end || fail "the host did not end when its only window, the comment, was closed"
 else
     fail "no window titled \"Zip File Comment\""
@@ -231,12 +244,11 @@ if small=$(find_window "Morvanet for Win32 - small.txt") && viewer=$(find_window
     keys "$viewer" alt+s
     keys "$viewer" x
     sleep 0.5
-    xdotool search --name "^Morvanet for Win32 - keys.txt\$" >/dev/null 2>&1 &&
-        fail "Settings, Exit did not close the viewer"
+    window_gone "$viewer" || fail "Settings, Exit did not close the viewer"
     host_alive || fail "the host ended while a viewer was still open"
 
     # Alt+F4 on the last viewer: the host ends by itself, successfully.
-    keys "$small" alt+F4
+    close_with_alt_f4 "$small" || fail "Alt+F4 did not close the last viewer"
     if wait_host_end; then
         wait "$host_pid"
         status=$?
