@@ -746,4 +746,23 @@ TEST_F(PagePainting, WindowWithoutTextPaintsNothing)
     EXPECT_EQ(s->thumb, 0u);
 }
 
+// The update region is not consulted: a paint asked for a corner lays out the whole page and leaves
+// the cursor at the start of the line below it, where the downward movements look for the end.
+TEST_F(PagePainting, PaintOfACornerStillWalksTheWholePage)
+{
+    constexpr int Length = 10;
+    TextView view(NumberedLines(100, Length), 300, 200);
+    ASSERT_TRUE(view.loaded());
+    ViewState* s = view.state();
+    s->block = 1;
+    s->blockStarts[1] = 50 * Length;
+    s->lineInBlock = 7;
+    const RECT corner = {0, 0, 4, 4};
+    InvalidateRect(s->window, &corner, FALSE);
+    view.viewer().Paint();
+    ASSERT_GT(s->linesPerPage, 1);
+    EXPECT_EQ(Position(s), static_cast<DWORD>(50 + 7 + s->linesPerPage) * Length);
+    EXPECT_EQ(s->thumb, static_cast<DWORD>(57 * Length * s->scrollMax / s->fileSize));
+}
+
 }  // namespace
