@@ -43,6 +43,15 @@ void Settle(HWND window)
     UpdateWindow(window);
 }
 
+// A window closed by a key press from outside (another program driving the display) has no
+// record left to read.
+::testing::AssertionResult StillOpen(HWND window)
+{
+    if (IsWindow(window))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window was closed from outside the test";
+}
+
 // The process heap, where the library's fixed memory lives, walked and checked block by block.
 bool HeapIsSound()
 {
@@ -188,12 +197,14 @@ TEST(HostMisuse, CommentLengthsAreHeldToTheFileAndTheBuffer)
         for (WPARAM key : keys) {
             SendMessageA(window, WM_KEYDOWN, key, 0);
             Settle(window);
+            ASSERT_TRUE(StillOpen(window));
             EXPECT_EQ(record->bufferStart, 0u) << "key " << key;
             EXPECT_LE(record->cursor, record->fileSize) << "key " << key;
         }
         for (WORD position : {WORD{4000}, WORD{1}, WORD{2000}, WORD{0}}) {
             SendMessageA(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), 0);
             Settle(window);
+            ASSERT_TRUE(StillOpen(window));
             EXPECT_EQ(record->bufferStart, 0u) << "thumb " << position;
             EXPECT_LE(record->cursor, record->fileSize) << "thumb " << position;
         }

@@ -318,6 +318,11 @@ TEST(Soak, MixedOperationsKeepTheRulesAndLeakNothing)
     std::string recent[12];
     for (; done < operations; ++done) {
         std::string& what = recent[done % 12];
+        // Another program's key presses on the shared display could close it; nothing to read then.
+        if (!IsWindow(viewer.window())) {
+            ADD_FAILURE() << "the viewer was closed from outside the test after operation " << done;
+            break;
+        }
         const ::testing::AssertionResult kept = soak.Step(&what);
         if (!kept) {
             std::string before;
