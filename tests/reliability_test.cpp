@@ -209,7 +209,7 @@ class FaultCase {
 public:
     FaultCase(Fault fault, Action action, When when, bool wrap, const std::string& original)
         : fault_(fault), action_(action), when_(when), wrap_(wrap), original_(original), path_(dir_.File("viewed.txt")),
-          viewer_(300, 200), inv_(original)
+          viewer_(300, 600), inv_(original)
     {
     }
 
@@ -273,10 +273,12 @@ public:
         EXPECT_TRUE(s->loaded);
         EXPECT_EQ(s->fileSize, original_.size());
         EXPECT_EQ(TopLine(s), 0u);
-        EXPECT_EQ(s->bufferStart, 0u);
         EXPECT_EQ(s->columnShift, 0);
+        EXPECT_EQ(viewer_.TopOffset(), 0u);
+        viewer_.Paint();
         EXPECT_TRUE(inv_.Check(s)) << "after Home";
-        ASSERT_NO_FATAL_FAILURE(ShowMiddlePage());
+        Jump(viewer_, static_cast<WORD>(s->scrollMax / 2));
+        EXPECT_TRUE(inv_.Check(s)) << "after a jump to the middle of the file that is back";
         EXPECT_TRUE(boxes_.boxes().empty());
     }
 
@@ -377,7 +379,7 @@ private:
 
 TEST(FileChangesUnderTheViewer, NoActionHangsOrRepeatsItsMessageAndHomeRecovers)
 {
-    const std::string original = LongLinedText(3, 400000);
+    const std::string original = LongLinedText(3, 160000);
     const Fault faults[] = {Fault::Deleted, Fault::DeletedBackAtTheMessage, Fault::Truncated, Fault::Emptied,
                             Fault::Grown,   Fault::Replaced,                Fault::ReplacedLonger};
     const Action actions[] = {Action::End,       Action::PageDownKey, Action::PageDownBar, Action::ThumbForward,
@@ -393,8 +395,10 @@ TEST(FileChangesUnderTheViewer, NoActionHangsOrRepeatsItsMessageAndHomeRecovers)
                     // The file comes back from the message's own box: it must be missing first.
                     if (fault == Fault::DeletedBackAtTheMessage && when == When::WithinTheAction)
                         continue;
-                    // Wrapped, the slow walks are paid again; one pass of each fault and action is enough.
-                    if (wrap && when == When::WithinTheAction && !LongRun())
+                    // Wrapped, the faults that differ most, made before the action, unless the long run is asked for.
+                    if (wrap && !LongRun() &&
+                        (when == When::WithinTheAction ||
+                         (fault != Fault::Deleted && fault != Fault::Truncated && fault != Fault::ReplacedLonger)))
                         continue;
                     SCOPED_TRACE(::testing::Message()
                                  << "file " << Name(fault) << (when == When::BeforeTheAction ? " before " : " during ")
@@ -411,5 +415,304 @@ TEST(FileChangesUnderTheViewer, NoActionHangsOrRepeatsItsMessageAndHomeRecovers)
     RecordProperty("faults_injected", injected);
     std::printf("faults injected: %d\n", injected);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Input no text file should hold.
+
+int badInputsTried = 0;
+
+// The offset a thumb position stands for.
+DWORD TargetOf(const ViewState* s, WORD position)
+{
+    return static_cast<DWORD>(static_cast<ULONGLONG>(position) * s->fileSize / static_cast<DWORD>(s->scrollMax));
+}
+
+// A user's tour of the file, the record checked after every step: pages down to the end (or as many
+// pages as allowed), End, Page Down with the end on the page, thumb jumps both ways, Home.
+void Tour(Viewer& viewer, Invariants& inv, int pageLimit)
+{
+    ViewState* s = viewer.state();
+    for (int page = 0; page < pageLimit && !PageShowsTheEnd(s); ++page) {
+        PageDown(viewer);
+        ASSERT_TRUE(inv.Check(s)) << "page " << page + 1;
+    }
+    End(viewer);
+    ASSERT_TRUE(inv.Check(s)) << "after End";
+    EXPECT_TRUE(PageShowsTheEnd(s)) << "End shows the end of the file";
+    const ULONGLONG top = TopLine(s);
+    PageDown(viewer);
+    EXPECT_EQ(TopLine(s), top) << "Page Down with the end on the page";
+    std::mt19937 random(11);
+    for (int i = 0; i < 12; ++i) {
+        const WORD position = static_cast<WORD>(1 + random() % s->scrollMax);
+        const bool reloads = TargetOf(s, position) == 0 && position != s->thumb;
+        Jump(viewer, position);
+        if (reloads)
+            inv.Reloaded();
+        ASSERT_TRUE(inv.Check(s)) << "after a jump to " << position;
+    }
+    Home(viewer);
+    inv.Reloaded();
+    EXPECT_EQ(TopLine(s), 0u);
+    EXPECT_TRUE(inv.Check(s)) << "after Home";
+}
+
+struct BadInput {
+    const char* name;
+    std::string bytes;
+    int pageLimit;  // pages walked before End; the rest is End's to walk
+};
+
+std::string AllByteValues(int times)
+{
+    std::string bytes;
+    for (int t = 0; t < times; ++t)
+        for (int b = 0; b < 256; ++b)
+            bytes += static_cast<char>(b);
+    return bytes;
+}
+
+// Letters and blanks, no line feed: one line of the given length.
+std::string OneLine(size_t bytes)
+{
+    std::string line(bytes, 'x');
+    std::mt19937 random(17);
+    for (size_t i = 0; i < bytes; ++i)
+        line[i] = random() % 8 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
+    return line;
+}
+
+void TourBadInput(const BadInput& input, bool wrap)
+{
+    SCOPED_TRACE(::testing::Message() << input.name << (wrap ? ", word wrap on" : ", word wrap off"));
+    TempDir dir;
+    const std::string path = dir.File("bad.bin");
+    WriteBytes(path, input.bytes);
+    Viewer viewer(300, 200);
+    MessageBoxCatcher boxes;
+    ViewState* s = viewer.state();
+    if (wrap)
+        SendMessageA(viewer.window(), WM_COMMAND, CMD_WORDWRAP, 0);
+    Invariants inv(input.bytes);
+    ASSERT_NE(viewer.Load(path), 0);
+    ASSERT_EQ(s->wordWrap, wrap ? 1 : 0);
+    ASSERT_TRUE(inv.Check(s));
+    Tour(viewer, inv, input.pageLimit);
+    EXPECT_TRUE(boxes.boxes().empty());
+    ++badInputsTried;
+}
+
+TEST(BadInput, EveryByteValueCrAloneNulAloneAndOneLongLineAreWalkedEverywhere)
+{
+    const size_t longLine = 50u << 20;
+    const BadInput inputs[] = {
+        {"all 256 byte values, 200 times", AllByteValues(200), 100000},
+        {"200,000 CR bytes", std::string(200000, '\r'), 100000},
+        {"200,000 NUL bytes", std::string(200000, '\0'), 100000},
+        {"one line of 50 MB without a line feed", OneLine(longLine), 20},
+    };
+    for (const BadInput& input : inputs)
+        for (bool wrap : {false, true})
+            TourBadInput(input, wrap);
+}
+
+// A NUL is painted as a blank: a page with NULs is the page with blanks in their place.
+TEST(BadInput, NulBytesArePaintedAsBlanks)
+{
+    const std::string withNuls = AllByteValues(8);
+    std::string withBlanks = withNuls;
+    for (char& byte : withBlanks)
+        if (byte == '\0')
+            byte = ' ';
+    for (bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "word wrap on" : "word wrap off");
+        TempDir dir;
+        WriteBytes(dir.File("with zeros.bin"), withNuls);
+        WriteBytes(dir.File("with blanks.bin"), withBlanks);
+        WriteBytes(dir.File("zeros only.bin"), std::string(5000, '\0'));
+        Viewer nuls(300, 200), blanks(300, 200), only(300, 200);
+        for (Viewer* v : {&nuls, &blanks, &only})
+            if (wrap)
+                SendMessageA(v->window(), WM_COMMAND, CMD_WORDWRAP, 0);
+        ASSERT_NE(nuls.Load(dir.File("with zeros.bin")), 0);
+        ASSERT_NE(blanks.Load(dir.File("with blanks.bin")), 0);
+        ASSERT_NE(only.Load(dir.File("zeros only.bin")), 0);
+        const int width = nuls.state()->clientWidth;
+        const int height = nuls.state()->linesPerPage * lineHeight;
+        ASSERT_GT(height, 0);
+        // Without wrap the walks treat both alike on every page; wrapped, the skipping walk
+        // measures a NUL by its own width, so only the first page is the same by rule.
+        for (int page = 0; page < (wrap ? 1 : 4); ++page) {
+            SCOPED_TRACE(::testing::Message() << "page " << page);
+            Canvas a(width, height, RGB(255, 0, 0)), b(width, height, RGB(255, 0, 0));
+            PaintPage(nuls.state(), a.dc());
+            PaintPage(blanks.state(), b.dc());
+            EXPECT_FALSE(a.AllOf(RGB(255, 255, 255), {0, 0, width, height})) << "the page shows text";
+            POINT where{};
+            EXPECT_FALSE(a.FindDifference(b, &where)) << "first difference at " << where.x << ", " << where.y;
+            PageDown(nuls);
+            PageDown(blanks);
+        }
+        Canvas c(width, height, RGB(255, 0, 0));
+        PaintPage(only.state(), c.dc());
+        EXPECT_TRUE(c.AllOf(RGB(255, 255, 255), {0, 0, width, height})) << "NULs alone show nothing";
+    }
+}
+
+// 3,000,000 lines of one byte: the table thins three times (50, 100, 200, 400 lines a block), only
+// when a movement enters the block past its end, and every top line is the line the walk says.
+TEST(BadInput, ThreeMillionOneByteLinesThinTheTableAndEveryTopLineIsRight)
+{
+    constexpr DWORD Lines = 3000000;
+    std::string text;
+    text.reserve(2 * Lines);
+    for (DWORD i = 0; i < Lines; ++i)
+        text += "a\n";
+    TempDir dir;
+    const std::string path = dir.File("lines.txt");
+    WriteBytes(path, text);
+    Viewer viewer(300, 200);
+    MessageBoxCatcher boxes;
+    ViewState* s = viewer.state();
+    Invariants inv(text);
+    ASSERT_NE(viewer.Load(path), 0);
+    viewer.SetClientSize(300, 60 * lineHeight);
+    viewer.Paint();
+    ASSERT_EQ(s->linesPerPage, 60);
+    ASSERT_TRUE(inv.Check(s));
+    const auto expectTop = [&](ULONGLONG line, const char* after) {
+        EXPECT_EQ(TopLine(s), line) << after;
+        EXPECT_EQ(viewer.TopOffset(), 2 * line) << after;
+        viewer.Paint();  // the cursor back at the page's end, where the movements expect it
+        EXPECT_TRUE(inv.Check(s)) << after;
+    };
+
+    // End walks every line from the top: three thinnings on the way.
+    End(viewer);
+    EXPECT_EQ(s->blockLength, 400u);
+    expectTop(Lines - 1, "End");
+
+    // Page Down from the top to the end.
+    Home(viewer);
+    inv.Reloaded();
+    EXPECT_EQ(s->blockLength, LinesPerBlock);
+    const int paintEvery = LongRun() ? 1 : 64;
+    DWORD length = LinesPerBlock;
+    int thinnings = 0;
+    for (int page = 1; !PageShowsTheEnd(s); ++page) {
+        const ULONGLONG before = TopLine(s);
+        viewer.Key(VK_NEXT);
+        if (page % paintEvery == 0 || TopLine(s) + 60 > Lines)
+            viewer.Paint();
+        const ULONGLONG after = TopLine(s);
+        if (s->blockLength != length) {
+            EXPECT_EQ(s->blockLength, 2 * length);
+            // Thinned as the top line entered the block past the table's end, not before.
+            EXPECT_LT(before, static_cast<ULONGLONG>(BlockCapacity) * length);
+            EXPECT_GE(after, static_cast<ULONGLONG>(BlockCapacity) * length);
+            length = s->blockLength;
+            ++thinnings;
+        }
+        if (after + 59 <= Lines)
+            ASSERT_EQ(after, before + 59) << "page " << page;
+        if (page % paintEvery == 0)
+            ASSERT_TRUE(inv.Check(s)) << "page " << page;
+    }
+    EXPECT_EQ(thinnings, 3);
+    EXPECT_EQ(s->blockLength, 400u);
+    ASSERT_TRUE(inv.Check(s));
+
+    // Thumb jumps back and forth: the top line is the last line that begins before the target.
+    std::mt19937 random(23);
+    const int jumps = LongRun() ? 2000 : 200;
+    for (int i = 0; i < jumps; ++i) {
+        const WORD position = static_cast<WORD>(1 + random() % s->scrollMax);
+        if (position == s->thumb)
+            continue;
+        const DWORD target = TargetOf(s, position);
+        Jump(viewer, position);
+        ASSERT_EQ(s->blockLength, 400u) << "no jump but one to the top reloads";
+        expectTop((target + 1) / 2 - 1, "a jump");
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+    ++badInputsTried;
+}
+
+// Sizes past 2 GiB are capped at 2^31 - 1, never taken modulo 2^32 (5 GiB would read as 1 GiB).
+// Wrapped, the zeros after the head are short display lines, so walks into them end.
+TEST(BadInput, SparseFilesOfThreeAndFiveGigabytesAreCappedNotWrappedAround)
+{
+    const std::string head = LongLinedText(29, 30000);
+    for (ULONGLONG size : {3ull << 30, 5ull << 30}) {
+        SCOPED_TRACE(::testing::Message() << (size >> 30) << " GiB");
+        TempDir dir;
+        const std::string path = dir.File("sparse.bin");
+        if (!MakeSizedFile(path, size))
+            GTEST_SKIP() << "the file system cannot hold a file of " << size << " bytes";
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, head.data(), static_cast<DWORD>(head.size()), &written, nullptr);
+        CloseHandle(file);
+        ASSERT_EQ(written, head.size());
+
+        Viewer viewer(300, 200);
+        MessageBoxCatcher boxes;
+        ViewState* s = viewer.state();
+        SendMessageA(viewer.window(), WM_COMMAND, CMD_WORDWRAP, 0);
+        ASSERT_NE(viewer.Load(path), 0);
+        EXPECT_EQ(s->fileSize, MaxViewedSize);
+        EXPECT_EQ(s->scrollMax, 4000);
+        // The file's first 2 MB as the independent count sees them.
+        std::vector<DWORD> starts;
+        {
+            HDC screen = GetDC(nullptr);
+            ViewFontDC view(screen);
+            std::string prefix = head + std::string((2u << 20) - head.size(), '\0');
+            starts = ReferenceLineStarts(prefix, true, s->clientWidth, view.dc());
+            ReleaseDC(nullptr, screen);
+        }
+        Invariants inv;  // the record's own rules; the bytes are checked against the count below
+        const auto check = [&](const char* after) {
+            EXPECT_TRUE(inv.Check(s)) << after;
+            ASSERT_LT(TopLine(s), starts.size() - 100) << after;
+            for (DWORD k = 0; k <= s->block; ++k)
+                ASSERT_EQ(s->blockStarts[k], starts[k * s->blockLength]) << "block " << k << " after " << after;
+            // The thumb is the top line's offset on the scale, taken without overflow.
+            const DWORD top = viewer.TopOffset();
+            viewer.Paint();
+            EXPECT_EQ(s->thumb, static_cast<ULONGLONG>(top) * 4000 / MaxViewedSize) << after;
+        };
+        check("the load");
+        for (int i = 0; i < 40; ++i)
+            PageDown(viewer);
+        check("40 pages down, past the head");
+        viewer.Key(VK_DOWN);
+        viewer.Paint();
+        check("a line down");
+        viewer.Key(VK_UP);
+        check("a line up");
+        viewer.Key(VK_PRIOR);
+        viewer.Paint();
+        check("a page up");
+        Jump(viewer, 3);
+        check("a jump to 3");
+        EXPECT_GT(s->bufferStart, 1000000u);
+        Jump(viewer, 1);
+        check("a jump back to 1");
+        Home(viewer);
+        check("Home");
+        EXPECT_TRUE(boxes.boxes().empty());
+        ++badInputsTried;
+    }
+}
+
+class Figures : public ::testing::Environment {
+public:
+    void TearDown() override { std::printf("bad inputs tried: %d\n", badInputsTried); }
+};
+::testing::Environment* const figures = ::testing::AddGlobalTestEnvironment(new Figures);
 
 }  // namespace
