@@ -70,6 +70,7 @@ HFILE OpenViewedFile(ViewState* state)
         if (state->actionDepth > 0 && !PlainWalks()) {
             state->heldFile = file;
             state->heldDepth = state->actionDepth;
+            state->heldPosition = UnknownPosition;
         }
         return file;
     }
@@ -97,8 +98,13 @@ void ReadChunk(HFILE file, ViewState* state, BYTE* destination, WORD count)
 {
     CHECK_INDEX(destination - state->buffer + count - 1, BufferSize);
     state->fileSize = ViewableSize(file);
-    _llseek(file, static_cast<LONG>(state->bufferStart), FILE_BEGIN);
-    _lread(file, destination, count);
+    // A walk forward reads on where the last read of the held file ended: no seek is needed there.
+    const bool held = file == state->heldFile;
+    if (!held || state->heldPosition != state->bufferStart)
+        _llseek(file, static_cast<LONG>(state->bufferStart), FILE_BEGIN);
+    const UINT read = _lread(file, destination, count);
+    if (held)
+        state->heldPosition = read == static_cast<UINT>(HFILE_ERROR) ? UnknownPosition : state->bufferStart + read;
     state->loaded = 1;
 }
 

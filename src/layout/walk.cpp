@@ -42,34 +42,37 @@ void ThinBlockTable(ViewState* state)
 
 namespace {
 
-enum WidthKnown : BYTE { NotAsked = 0, Given = 1, Refused = 2 };
-
 // The widths that the held device context has given, each asked for once while it is held.
+// An entry of 0 or more is the width itself; the negative ones say why there is none.
+enum : int { NotAsked = -1, Refused = -2, Special = -3, Unusual = -4 };
 struct CharWidths {
     HDC dc;
-    INT width[256];
-    BYTE known[256];
+    int advance[256];  // what the walks' inner loop adds to the pen
+    INT width[256];    // what the context gave, for an Unusual (negative) width
 };
 CharWidths held = {};
 
 // What the pen gains by a character other than tab, CR and LF: its width in the context, or the
 // average width when the context will not say.
-inline int WidthOf(HDC dc, BYTE character)
+int WidthOf(HDC dc, BYTE character)
 {
     if (dc != held.dc || dc == nullptr || PlainWalks()) {
         INT width = 0;
         return GetCharWidthA(dc, character, character, &width) ? width : avgCharWidth;
     }
-    if (held.known[character] == NotAsked) {
+    int& advance = held.advance[character];
+    if (advance == NotAsked) {
         INT width = 0;
         if (GetCharWidthA(dc, character, character, &width)) {
             held.width[character] = width;
-            held.known[character] = Given;
+            advance = width >= 0 ? width : Unusual;
         } else {
-            held.known[character] = Refused;
+            advance = Refused;
         }
     }
-    return held.known[character] == Given ? held.width[character] : avgCharWidth;
+    if (advance >= 0)
+        return advance;
+    return advance == Refused ? avgCharWidth : held.width[character];
 }
 
 inline int PenAfter(HDC dc, int pen, BYTE character)
@@ -85,6 +88,23 @@ inline int PenAfter(HDC dc, int pen, BYTE character)
     return pen + WidthOf(dc, character);
 }
 
+// A table that sends every byte to PenAfter, for a context that is not held.
+struct AskEachTime {
+    constexpr AskEachTime() : advance()
+    {
+        for (int& entry : advance)
+            entry = Special;
+    }
+    int advance[256];
+};
+constexpr AskEachTime askEachTime;
+
+// The held table when the walk measures in the held context; null when every width must be asked.
+const int* AdvancesFor(HDC dc)
+{
+    return dc == held.dc && dc != nullptr && !PlainWalks() ? held.advance : nullptr;
+}
+
 }  // namespace
 
 HDC CharWidthsHolder()
@@ -95,7 +115,11 @@ HDC CharWidthsHolder()
 void HoldCharWidths(HDC dc)
 {
     held.dc = dc;
-    ZeroMemory(held.known, sizeof held.known);
+    for (int& advance : held.advance)
+        advance = NotAsked;
+    held.advance[Tab] = Special;
+    held.advance[CarriageReturn] = Special;
+    held.advance[LineFeed] = Special;
 }
 
 int AdvancePen(HDC dc, BYTE character, int mode)
@@ -134,40 +158,6 @@ void BreakAtWord(ViewState* state, int* count)
         ++state->cursor;
 }
 
-void LayOutLine(ViewState* state, HDC dc, int row, int paint)
-{
-    char line[LineChars];
-    int count = 0;
-    AdvancePen(dc, 0, PenReset);
-    while (!AtEndOfFile(state)) {
-        if (!BringCursorIntoBuffer(state))
-            break;
-        CHECK_INDEX(state->cursor, BufferSize);
-        const BYTE byte = state->buffer[state->cursor];
-        if (byte != LineFeed && byte != CarriageReturn && count < LineChars) {
-            CHECK_INDEX(count, LineChars);
-            line[count++] = static_cast<char>(byte == 0 ? Blank : byte);
-        }
-        if (state->wordWrap && byte != LineFeed && byte != CarriageReturn && count > 0) {
-            CHECK_INDEX(count - 1, LineChars);
-            if (AdvancePen(dc, static_cast<BYTE>(line[count - 1]), PenAdvance) > state->clientWidth) {
-                BreakAtWord(state, &count);
-                break;
-            }
-        }
-        ++state->cursor;
-        if (byte == LineFeed)
-            break;
-    }
-    if (!paint)
-        return;
-    const RECT band = {0, row * lineHeight, state->clientWidth, row * lineHeight + lineHeight};
-    FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    const int origin = state->columnShift * avgCharWidth;
-    TabbedTextOutA(dc, origin + 3, row * lineHeight, line, count < LineChars ? count : LineChars,
-                   TabStopCount, tabStops, origin);
-}
-
 namespace {
 
 // The walk as first written, one byte and one width at a time: what the quick walk must match.
@@ -204,7 +194,92 @@ DWORD RunEnd(const ViewState* state)
     return left < BufferSize ? left : BufferSize;
 }
 
+// The first line feed in [from, to), or to when there is none: eight bytes at a time where no
+// byte of them is one.
+const BYTE* FindLineFeed(const BYTE* from, const BYTE* to)
+{
+    constexpr DWORD Ones = 0x01010101, Highs = 0x80808080, Feeds = 0x0A0A0A0A;
+    while (from < to && (reinterpret_cast<UINT_PTR>(from) & 3) != 0) {
+        if (*from == LineFeed)
+            return from;
+        ++from;
+    }
+    while (to - from >= 8) {
+        DWORD a, b;
+        memcpy(&a, from, 4);
+        memcpy(&b, from + 4, 4);
+        a ^= Feeds;
+        b ^= Feeds;
+        if ((((a - Ones) & ~a) | ((b - Ones) & ~b)) & Highs)
+            break;
+        from += 8;
+    }
+    for (; from < to; ++from)
+        if (*from == LineFeed)
+            return from;
+    return to;
+}
+
+// Passes over the rest of a line that nothing measures or collects: to just past its line feed
+// (1), or to the end of the file or a failed read (0).
+int PassToLineFeed(ViewState* state)
+{
+    while (!AtEndOfFile(state)) {
+        if (!BringCursorIntoBuffer(state))
+            return 0;
+        const DWORD end = RunEnd(state);
+        CHECK_INDEX(end - 1, BufferSize);
+        const BYTE* const buffer = state->buffer;
+        const BYTE* feed = FindLineFeed(buffer + state->cursor, buffer + end);
+        if (feed != buffer + end) {
+            state->cursor = static_cast<DWORD>(feed - buffer) + 1;
+            return 1;
+        }
+        state->cursor = end;
+    }
+    return 0;
+}
+
 }  // namespace
+
+void LayOutLine(ViewState* state, HDC dc, int row, int paint)
+{
+    char line[LineChars];
+    int count = 0;
+    AdvancePen(dc, 0, PenReset);
+    while (!AtEndOfFile(state)) {
+        if (!BringCursorIntoBuffer(state))
+            break;
+        CHECK_INDEX(state->cursor, BufferSize);
+        const BYTE byte = state->buffer[state->cursor];
+        if (byte != LineFeed && byte != CarriageReturn && count < LineChars) {
+            CHECK_INDEX(count, LineChars);
+            line[count++] = static_cast<char>(byte == 0 ? Blank : byte);
+        }
+        if (state->wordWrap && byte != LineFeed && byte != CarriageReturn && count > 0) {
+            CHECK_INDEX(count - 1, LineChars);
+            if (AdvancePen(dc, static_cast<BYTE>(line[count - 1]), PenAdvance) > state->clientWidth) {
+                BreakAtWord(state, &count);
+                break;
+            }
+        }
+        ++state->cursor;
+        if (byte == LineFeed)
+            break;
+        // Unwrapped, a line's bytes past the ones a row holds only need passing over.
+        if (count == LineChars && !state->wordWrap && !PlainWalks()) {
+            PassToLineFeed(state);
+            break;
+        }
+    }
+    if (!paint)
+        return;
+    const RECT band = {0, row * lineHeight, state->clientWidth, row * lineHeight + lineHeight};
+    FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const int origin = state->columnShift * avgCharWidth;
+    TabbedTextOutA(dc, origin + 3, row * lineHeight, line, count < LineChars ? count : LineChars,
+                   TabStopCount, tabStops, origin);
+}
 
 int SkipLine(ViewState* state, HDC dc)
 {
@@ -214,44 +289,47 @@ int SkipLine(ViewState* state, HDC dc)
         EnterNextBlock(state);
     if (PlainWalks())
         return SkipByteByByte(state, dc, count);
+    if (!state->wordWrap)
+        return PassToLineFeed(state);
     // Between the end-of-file tests and slides, which come only at a run's end, a whole run of the
-    // buffer is scanned at once.
+    // buffer is measured at once, from the held widths where there are any. The count is only
+    // needed at a break: it is the bytes walked less the CRs among them.
+    const int* const advances = AdvancesFor(dc) != nullptr ? AdvancesFor(dc) : askEachTime.advance;
+    const int width = state->clientWidth;
     while (!AtEndOfFile(state)) {
         if (!BringCursorIntoBuffer(state))
             return 0;
         const DWORD end = RunEnd(state);
         CHECK_INDEX(end - 1, BufferSize);
-        const BYTE* const buffer = state->buffer;
-        if (!state->wordWrap) {
-            const void* feed = memchr(buffer + state->cursor, LineFeed, end - state->cursor);
-            if (feed != nullptr) {
-                state->cursor = static_cast<DWORD>(static_cast<const BYTE*>(feed) - buffer) + 1;
-                return 1;
-            }
-            state->cursor = end;
-            continue;
-        }
+        const BYTE* const first = state->buffer + state->cursor;
+        const BYTE* const last = state->buffer + end;
+        const BYTE* p = first;
         int pen = penX;
-        const int width = state->clientWidth;
-        for (DWORD i = state->cursor; i < end; ++i) {
-            const BYTE byte = buffer[i];
-            if (byte == LineFeed) {
+        int returns = 0;
+        for (; p < last; ++p) {
+            const int advance = advances[*p];
+            if (advance >= 0) {
+                pen += advance;
+            } else if (*p == LineFeed) {
                 penX = pen;
-                state->cursor = i + 1;
+                state->cursor = static_cast<DWORD>(p - state->buffer) + 1;
                 return 1;
-            }
-            if (byte == CarriageReturn)
+            } else if (*p == CarriageReturn) {
+                ++returns;
                 continue;
-            ++count;
-            pen = PenAfter(dc, pen, byte);
+            } else {
+                pen = PenAfter(dc, pen, *p);
+            }
             if (pen > width) {
                 penX = pen;
-                state->cursor = i;
+                count += static_cast<int>(p - first) + 1 - returns;
+                state->cursor = static_cast<DWORD>(p - state->buffer);
                 BreakAtWord(state, &count);
                 return 1;
             }
         }
         penX = pen;
+        count += static_cast<int>(p - first) - returns;
         state->cursor = end;
     }
     return 0;

@@ -11,6 +11,8 @@ constexpr int MaxColumnShift = 160;     // farthest horizontal shift, in average
 constexpr int LineChars = 1000;         // characters one laid-out display line holds
 constexpr int TabStopCount = 10;
 
+constexpr DWORD UnknownPosition = 0xFFFFFFFF;  // no buffer starts there: bufferStart is a multiple of HalfSize
+
 // Viewing stops at the largest offset a signed 32-bit seek can reach.
 constexpr DWORD MaxViewedSize = 0x7FFFFFFF;
 
@@ -43,6 +45,7 @@ struct ViewState {
     int destroyed;                      // the window is gone; the record is freed when the last action ends
     HFILE heldFile;                     // the viewed file, open while a message that read it is handled; else 0
     int heldDepth;                      // actionDepth of the message that opened heldFile
+    DWORD heldPosition;                 // where heldFile's pointer stands; UnknownPosition when not known
     DWORD commentLength;                // comment window: the comment's whole length, as the last load found it
 };
 
