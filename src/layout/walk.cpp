@@ -75,14 +75,19 @@ int WidthOf(HDC dc, BYTE character)
     return advance == Refused ? avgCharWidth : held.width[character];
 }
 
+// The first tab stop past the pen; the pen itself when there is none.
+inline int NextTabStop(int pen)
+{
+    for (int stop : tabStops)
+        if (stop > pen)
+            return stop;
+    return pen;
+}
+
 inline int PenAfter(HDC dc, int pen, BYTE character)
 {
-    if (character == Tab) {
-        for (int stop : tabStops)
-            if (stop > pen)
-                return stop;
-        return pen;
-    }
+    if (character == Tab)
+        return NextTabStop(pen);
     if (character == CarriageReturn || character == LineFeed)
         return pen;
     return pen + WidthOf(dc, character);
@@ -294,7 +299,8 @@ int SkipLine(ViewState* state, HDC dc)
     // Between the end-of-file tests and slides, which come only at a run's end, a whole run of the
     // buffer is measured at once, from the held widths where there are any. The count is only
     // needed at a break: it is the bytes walked less the CRs among them.
-    const int* const advances = AdvancesFor(dc) != nullptr ? AdvancesFor(dc) : askEachTime.advance;
+    const int* const heldAdvances = AdvancesFor(dc);
+    const int* const advances = heldAdvances != nullptr ? heldAdvances : askEachTime.advance;
     const int width = state->clientWidth;
     while (!AtEndOfFile(state)) {
         if (!BringCursorIntoBuffer(state))
@@ -310,6 +316,8 @@ int SkipLine(ViewState* state, HDC dc)
             const int advance = advances[*p];
             if (advance >= 0) {
                 pen += advance;
+            } else if (*p == Tab) {
+                pen = NextTabStop(pen);
             } else if (*p == LineFeed) {
                 penX = pen;
                 state->cursor = static_cast<DWORD>(p - state->buffer) + 1;
