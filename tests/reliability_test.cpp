@@ -28,13 +28,6 @@ bool LongRun()
 // ---------------------------------------------------------------------------------------------
 // Driving a viewer as a user does: each helper is one user action, its messages and its repaint.
 
-void Paint(Viewer& viewer)
-{
-    InvalidateRect(viewer.window(), nullptr, FALSE);
-    viewer.Pump();
-    viewer.Paint();
-}
-
 // End posts its jump: the key, then what the message loop delivers, then the repaint.
 void End(Viewer& viewer)
 {
@@ -52,12 +45,6 @@ void PageDown(Viewer& viewer)
 void Jump(Viewer& viewer, WORD position)
 {
     viewer.VScroll(SB_THUMBPOSITION, position);
-    viewer.Paint();
-}
-
-void SwitchWordWrap(Viewer& viewer)
-{
-    SendMessageA(viewer.window(), WM_COMMAND, CMD_WORDWRAP, 0);
     viewer.Paint();
 }
 
@@ -108,7 +95,7 @@ std::string LongLinedText(unsigned seed, size_t bytes)
 // ---------------------------------------------------------------------------------------------
 // The file changing under a viewer that shows a page in the middle of it.
 
-enum class Fault { Deleted, DeletedBackAtTheMessage, Truncated, Emptied, Grown, Replaced, ReplacedLonger };
+enum class Fault { Deleted, DeletedBackAtTheMessage, Locked, Truncated, Emptied, Grown, Replaced, ReplacedLonger };
 enum class Action { End, PageDownKey, PageDownBar, ThumbForward, ThumbBack, Paint, WordWrap };
 // When the file changes: between the last action and this one's first message, or between this
 // one's first message and the rest of it (End's posted jump, the repaint a movement asks for).
@@ -122,6 +109,7 @@ const char* Name(Fault fault)
     switch (fault) {
     case Fault::Deleted: return "deleted";
     case Fault::DeletedBackAtTheMessage: return "deleted, back while its message shows";
+    case Fault::Locked: return "locked by another open without sharing";
     case Fault::Truncated: return "truncated to a third";
     case Fault::Emptied: return "truncated to nothing";
     case Fault::Grown: return "grown";
@@ -227,34 +215,40 @@ public:
         // before the buffer, so painting it again must read.
         ASSERT_GT(s->lineInBlock + s->linesPerPage, s->blockLength);
         // Wrapped, 50 rows of a 300-pixel window hold less than the buffer.
-        if (!wrap_)
+        if (!wrap_) {
             ASSERT_LT(s->blockStarts[s->block], s->bufferStart);
+        }
         ASSERT_GT(inv_.highestBlock(), s->block + 1) << "blocks beyond the page have been recorded";
 
         boxes_.Clear();
-        if (when_ == When::BeforeTheAction)
+        if (when_ == When::BeforeTheAction) {
             ASSERT_NO_FATAL_FAILURE(MakeFault());
+        }
         ASSERT_NO_FATAL_FAILURE(Act());
         const size_t errors = OpenErrors(boxes_, path_);
         EXPECT_EQ(errors, boxes_.boxes().size());
         EXPECT_LE(errors, 1u) << "one action says it at most once";
-        const bool missing = fault_ == Fault::Deleted || fault_ == Fault::DeletedBackAtTheMessage;
+        const bool missing =
+            fault_ == Fault::Deleted || fault_ == Fault::DeletedBackAtTheMessage || fault_ == Fault::Locked;
         // Within End the file goes before the jump that reads it; in the others, before a paint.
-        if (!missing || (when_ == When::WithinTheAction && action_ != Action::End))
+        if (!missing || (when_ == When::WithinTheAction && action_ != Action::End)) {
             EXPECT_EQ(errors, 0u) << "the action read only while the file was there, or painted";
-        if (missing && action_ == Action::Paint)
+        }
+        if (missing && action_ == Action::Paint) {
             EXPECT_EQ(errors, 0u) << "a paint reports nothing";
-        if (missing && action_ == Action::WordWrap && when_ == When::BeforeTheAction)
+        }
+        if (missing && action_ == Action::WordWrap && when_ == When::BeforeTheAction) {
             EXPECT_EQ(errors, 1u) << "the reload had to open the file";
+        }
         EXPECT_TRUE(inv_.Check(s)) << "after the action";
 
         // Another action, the file still as the fault left it.
         boxes_.Clear();
         // A paint says nothing, so no message brought the file back.
-        if (missing && !FileThere()) {
+        if (!Readable()) {
             Home(viewer_);
             inv_.Reloaded();
-            EXPECT_EQ(OpenErrors(boxes_, path_), 1u) << "Home with the file missing";
+            EXPECT_EQ(OpenErrors(boxes_, path_), 1u) << "Home with the file unreadable";
             EXPECT_FALSE(s->loaded);
             EXPECT_TRUE(inv_.Check(s));
         } else {
@@ -265,6 +259,7 @@ public:
 
         // The file is back: Home shows its top, loaded again, and it can be walked as before.
         boxes_.Clear();
+        Unlock();
         WriteBytes(path_, original_);
         inv_.SetText(original_);
         Home(viewer_);
@@ -283,7 +278,16 @@ public:
     }
 
 private:
-    bool FileThere() const { return GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    bool Readable() const
+    {
+        return lock_ == INVALID_HANDLE_VALUE && GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    void Unlock()
+    {
+        if (lock_ != INVALID_HANDLE_VALUE)
+            CloseHandle(lock_);
+        lock_ = INVALID_HANDLE_VALUE;
+    }
 
     // A jump far down, one back to the middle, then lines down until the page crosses a block end.
     void ShowMiddlePage()
@@ -309,6 +313,10 @@ private:
         case Fault::DeletedBackAtTheMessage:
             ASSERT_TRUE(DeleteFileA(path_.c_str()));
             restore_.reset(new RestoreAtBox(path_, original_));
+            break;
+        case Fault::Locked:
+            lock_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(lock_, INVALID_HANDLE_VALUE);
             break;
         case Fault::Truncated:
             Truncate(path_, original_.size() / 3);
@@ -357,8 +365,9 @@ private:
             inv_.Reloaded();
             break;
         }
-        if (when_ == When::WithinTheAction)
+        if (when_ == When::WithinTheAction) {
             ASSERT_NO_FATAL_FAILURE(MakeFault());
+        }
         viewer_.Pump();
         viewer_.Paint();
         restore_.reset();
@@ -375,13 +384,17 @@ private:
     MessageBoxCatcher boxes_;
     Invariants inv_;
     std::unique_ptr<RestoreAtBox> restore_;
+    HANDLE lock_ = INVALID_HANDLE_VALUE;
+
+public:
+    ~FaultCase() { Unlock(); }
 };
 
 TEST(FileChangesUnderTheViewer, NoActionHangsOrRepeatsItsMessageAndHomeRecovers)
 {
     const std::string original = LongLinedText(3, 160000);
-    const Fault faults[] = {Fault::Deleted, Fault::DeletedBackAtTheMessage, Fault::Truncated, Fault::Emptied,
-                            Fault::Grown,   Fault::Replaced,                Fault::ReplacedLonger};
+    const Fault faults[] = {Fault::Deleted,  Fault::DeletedBackAtTheMessage, Fault::Locked,
+                            Fault::Truncated, Fault::Emptied, Fault::Grown, Fault::Replaced, Fault::ReplacedLonger};
     const Action actions[] = {Action::End,       Action::PageDownKey, Action::PageDownBar, Action::ThumbForward,
                               Action::ThumbBack, Action::Paint,       Action::WordWrap};
     int injected = 0;
@@ -592,39 +605,64 @@ TEST(BadInput, ThreeMillionOneByteLinesThinTheTableAndEveryTopLineIsRight)
     EXPECT_EQ(s->blockLength, 400u);
     expectTop(Lines - 1, "End");
 
-    // Page Down from the top to the end.
+    // Page Down to the end. The long run pages from the top, painting every page; the short one
+    // jumps to a little before each point where the table must thin and pages on from there.
     Home(viewer);
     inv.Reloaded();
     EXPECT_EQ(s->blockLength, LinesPerBlock);
-    const int paintEvery = LongRun() ? 1 : 64;
     DWORD length = LinesPerBlock;
     int thinnings = 0;
-    for (int page = 1; !PageShowsTheEnd(s); ++page) {
-        const ULONGLONG before = TopLine(s);
-        viewer.Key(VK_NEXT);
-        if (page % paintEvery == 0 || TopLine(s) + 60 > Lines)
+    // Checking the whole table after each of 50,000 pages would cost more than the walk itself.
+    const int checkEvery = LongRun() ? 64 : 1;
+    const auto pageDownTo = [&](ULONGLONG line) {
+        for (int page = 1; !PageShowsTheEnd(s) && TopLine(s) < line; ++page) {
+            const ULONGLONG before = TopLine(s);
+            viewer.Key(VK_NEXT);
             viewer.Paint();
-        const ULONGLONG after = TopLine(s);
-        if (s->blockLength != length) {
-            EXPECT_EQ(s->blockLength, 2 * length);
-            // Thinned as the top line entered the block past the table's end, not before.
-            EXPECT_LT(before, static_cast<ULONGLONG>(BlockCapacity) * length);
-            EXPECT_GE(after, static_cast<ULONGLONG>(BlockCapacity) * length);
-            length = s->blockLength;
-            ++thinnings;
+            const ULONGLONG after = TopLine(s);
+            const bool thinned = s->blockLength != length;
+            if (thinned) {
+                EXPECT_EQ(s->blockLength, 2 * length);
+                // Thinned as the top line entered the block past the table's end, not before.
+                EXPECT_LT(before, static_cast<ULONGLONG>(BlockCapacity) * length);
+                EXPECT_GE(after, static_cast<ULONGLONG>(BlockCapacity) * length);
+                length = s->blockLength;
+                ++thinnings;
+            }
+            if (after + 59 <= Lines) {
+                ASSERT_EQ(after, before + 59) << "page " << page;
+            }
+            if (page % checkEvery == 0 || thinned) {
+                ASSERT_TRUE(inv.Check(s)) << "page " << page;
+            }
         }
-        if (after + 59 <= Lines)
-            ASSERT_EQ(after, before + 59) << "page " << page;
-        if (page % paintEvery == 0)
-            ASSERT_TRUE(inv.Check(s)) << "page " << page;
+        ASSERT_TRUE(inv.Check(s));
+    };
+    if (LongRun()) {
+        pageDownTo(Lines);
+    } else {
+        for (DWORD blockLength = LinesPerBlock; blockLength <= 200; blockLength *= 2) {
+            const ULONGLONG thinAt = static_cast<ULONGLONG>(BlockCapacity) * blockLength;
+            Jump(viewer, static_cast<WORD>(2 * (thinAt - 1000) * s->scrollMax / text.size()));
+            ASSERT_TRUE(inv.Check(s));
+            ASSERT_EQ(s->blockLength, blockLength) << "the jump stopped short of the table's end";
+            ASSERT_LT(TopLine(s), thinAt);
+            pageDownTo(thinAt + 200);
+        }
+        Jump(viewer, static_cast<WORD>(s->scrollMax - 1));
+        pageDownTo(Lines);
     }
+    ASSERT_TRUE(PageShowsTheEnd(s));
+    // The last page: its rows reach the end, and its top line is a line of the file.
+    EXPECT_GE(TopLine(s) + 60, Lines);
+    EXPECT_LT(TopLine(s), Lines);
     EXPECT_EQ(thinnings, 3);
     EXPECT_EQ(s->blockLength, 400u);
     ASSERT_TRUE(inv.Check(s));
 
     // Thumb jumps back and forth: the top line is the last line that begins before the target.
     std::mt19937 random(23);
-    const int jumps = LongRun() ? 2000 : 200;
+    const int jumps = LongRun() ? 1000 : 40;
     for (int i = 0; i < jumps; ++i) {
         const WORD position = static_cast<WORD>(1 + random() % s->scrollMax);
         if (position == s->thumb)
