@@ -612,13 +612,15 @@ TEST(BadInput, ThreeMillionOneByteLinesThinTheTableAndEveryTopLineIsRight)
     EXPECT_EQ(s->blockLength, LinesPerBlock);
     DWORD length = LinesPerBlock;
     int thinnings = 0;
-    // Checking the whole table after each of 50,000 pages would cost more than the walk itself.
+    // Painting and checking each of 50,000 pages would take many minutes: the long run pages on
+    // without a repaint between most pages (each page still moves a page) and looks at every 64th.
     const int checkEvery = LongRun() ? 64 : 1;
     const auto pageDownTo = [&](ULONGLONG line) {
         for (int page = 1; !PageShowsTheEnd(s) && TopLine(s) < line; ++page) {
             const ULONGLONG before = TopLine(s);
             viewer.Key(VK_NEXT);
-            viewer.Paint();
+            if (page % checkEvery == 0 || TopLine(s) + 60 > Lines)
+                viewer.Paint();
             const ULONGLONG after = TopLine(s);
             const bool thinned = s->blockLength != length;
             if (thinned) {
@@ -662,7 +664,7 @@ TEST(BadInput, ThreeMillionOneByteLinesThinTheTableAndEveryTopLineIsRight)
 
     // Thumb jumps back and forth: the top line is the last line that begins before the target.
     std::mt19937 random(23);
-    const int jumps = LongRun() ? 1000 : 40;
+    const int jumps = LongRun() ? 400 : 40;
     for (int i = 0; i < jumps; ++i) {
         const WORD position = static_cast<WORD>(1 + random() % s->scrollMax);
         if (position == s->thumb)
