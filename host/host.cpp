@@ -12,6 +12,14 @@
 
 namespace {
 
+// A call of the library by name, typed as the header declares it (through the generic function type,
+// which makes the cast well-defined).
+template <typename Function>
+Function Call(HMODULE library, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
 constexpr DWORD EndRecordSignature = 0x06054b50;
 constexpr DWORD EndRecordSize = 22;
 constexpr DWORD LongestComment = 65535;
@@ -105,9 +113,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tqvhost: cannot load TQV32.dll (error %lu)\n", GetLastError());
         return 2;
     }
-    auto browseFile = reinterpret_cast<TQV_BrowseFile>(GetProcAddress(library, "BrowseFile"));
-    auto dispFile = reinterpret_cast<TQV_DispFile>(GetProcAddress(library, "DispFile"));
-    auto showComment = reinterpret_cast<TQV_ShowComment>(GetProcAddress(library, "ShowComment"));
+    auto browseFile = Call<TQV_BrowseFile>(library, "BrowseFile");
+    auto dispFile = Call<TQV_DispFile>(library, "DispFile");
+    auto showComment = Call<TQV_ShowComment>(library, "ShowComment");
     if (browseFile == nullptr || dispFile == nullptr || showComment == nullptr) {
         std::fprintf(stderr, "tqvhost: TQV32.dll lacks its exports\n");
         return 2;

@@ -206,8 +206,9 @@ TEST(SlidingBuffer, MissingFileIsReportedOnceAndLoadsNothing)
             SCOPED_TRACE(::testing::Message() << path << (hadText ? " after a file" : " in a new window"));
             Viewer viewer(300, 200);
             ViewState* s = viewer.state();
-            if (hadText)
+            if (hadText) {
                 ASSERT_NE(viewer.Load(dir.File("real.txt")), 0);
+            }
             std::memset(s->buffer, 0x5A, BufferSize);
             const DWORD size = s->fileSize;
             viewer.Validate();

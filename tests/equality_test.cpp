@@ -226,10 +226,12 @@ TEST_F(QuickWalks, GiveThePlainWalksResultsForEveryOperation)
         const Record& end = plain[8];
         ASSERT_EQ(end.step, "End");
         EXPECT_GT(end.bufferStart + end.cursor, end.fileSize / 2) << "End walked";
-        if (c.text != 3 || c.wrap)  // one unwrapped line stays on top, at thumb 0
+        if (c.text != 3 || c.wrap) {  // one unwrapped line stays on top, at thumb 0
             EXPECT_GT(end.thumb, 0u) << "End painted";
-        if (c.text == 2)
+        }
+        if (c.text == 2) {
             EXPECT_GT(end.blockLength, LinesPerBlock) << "the table thinned";
+        }
     }
     EXPECT_TRUE(boxes.boxes().empty());
 }

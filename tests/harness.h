@@ -11,6 +11,14 @@
 
 namespace testing_support {
 
+// A call of a loaded module by name, typed as the caller declares it (through the generic function
+// type, which is what makes the cast well-defined rather than merely accepted).
+template <typename Function>
+Function ProcAddress(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 // A fresh folder under the temp path, removed with everything in it at the end.
 class TempDir {
 public:

@@ -302,7 +302,7 @@ TEST(HostMisuse, LibraryInADeepFolderKeepsItsSettingsBesideIt)
 
     HMODULE module = LoadLibraryExA((folder + "\\TQV32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(module, nullptr);
-    auto browseFile = reinterpret_cast<TQV_BrowseFile>(GetProcAddress(module, "BrowseFile"));
+    auto browseFile = ProcAddress<TQV_BrowseFile>(module, "BrowseFile");
     ASSERT_NE(browseFile, nullptr);
     HWND viewer = browseFile(nullptr);
     ASSERT_NE(viewer, nullptr);

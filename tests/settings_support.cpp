@@ -61,9 +61,9 @@ LoadedLibrary::LoadedLibrary()
     GetModuleFileNameA(module_, loadedFrom, sizeof loadedFrom);
     if (lstrcmpiA(loadedFrom, dir_.File("TQV32.dll").c_str()) != 0)
         ADD_FAILURE() << "the library came from " << loadedFrom;
-    browseFile = reinterpret_cast<TQV_BrowseFile>(GetProcAddress(module_, "BrowseFile"));
-    dispFile = reinterpret_cast<TQV_DispFile>(GetProcAddress(module_, "DispFile"));
-    showComment = reinterpret_cast<TQV_ShowComment>(GetProcAddress(module_, "ShowComment"));
+    browseFile = ProcAddress<TQV_BrowseFile>(module_, "BrowseFile");
+    dispFile = ProcAddress<TQV_DispFile>(module_, "DispFile");
+    showComment = ProcAddress<TQV_ShowComment>(module_, "ShowComment");
 }
 
 LoadedLibrary::~LoadedLibrary()

@@ -37,10 +37,10 @@ struct Library {
         module = LoadLibraryExA((folder + "\\TQV32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (module == nullptr)
             return;
-        browseFile = reinterpret_cast<TQV_BrowseFile>(GetProcAddress(module, "BrowseFile"));
-        dispFile = reinterpret_cast<TQV_DispFile>(GetProcAddress(module, "DispFile"));
-        showComment = reinterpret_cast<TQV_ShowComment>(GetProcAddress(module, "ShowComment"));
-        viewWndProc = reinterpret_cast<TQV_ViewWndProc>(GetProcAddress(module, "ViewWndProc"));
+        browseFile = ProcAddress<TQV_BrowseFile>(module, "BrowseFile");
+        dispFile = ProcAddress<TQV_DispFile>(module, "DispFile");
+        showComment = ProcAddress<TQV_ShowComment>(module, "ShowComment");
+        viewWndProc = ProcAddress<TQV_ViewWndProc>(module, "ViewWndProc");
     }
     bool ready() const
     {
@@ -561,8 +561,9 @@ TEST_F(ViewerTest, DispFileRefusesEveryHandleButALiveFileViewer)
         MessageBoxCatcher catcher;
         EXPECT_EQ(Disp(c.window, dir_.File("a.txt")), 0) << c.what;
         EXPECT_TRUE(catcher.boxes().empty()) << c.what;
-        if (c.title != nullptr)
+        if (c.title != nullptr) {
             EXPECT_EQ(Title(c.window), c.title) << c.what;
+        }
     }
     EXPECT_STREQ(Record(comment)->path, dir_.File("zip").c_str());
     EXPECT_EQ(Record(comment)->fileSize, 11u);
