@@ -17,14 +17,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length);
-    return folder.substr(0, folder.rfind('\\'));
-}
-
 std::string Upper(std::string text)
 {
     for (char& c : text)

@@ -74,6 +74,14 @@ bool IsBreak(BYTE byte)
 
 }  // namespace
 
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, length);
+    return folder.substr(0, folder.rfind('\\'));
+}
+
 TempDir::TempDir()
 {
     char base[MAX_PATH];

@@ -11,6 +11,9 @@
 
 namespace testing_support {
 
+// The folder this test program was started from, where the build put the two DLLs.
+std::string ProgramFolder();
+
 // A call of a loaded module by name, typed as the caller declares it (through the generic function
 // type, which is what makes the cast well-defined rather than merely accepted).
 template <typename Function>

@@ -8,14 +8,6 @@ namespace testing_support {
 
 namespace {
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\'));
-}
-
 struct OwnWindows {
     HMODULE module;
     std::vector<HWND> windows;

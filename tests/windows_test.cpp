@@ -18,14 +18,6 @@ constexpr DWORD ViewerStyle = 0x10fd0000;
 constexpr int RecordHandleWord = 0;
 constexpr int RecordWord = 4;
 
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length);
-    return folder.substr(0, folder.rfind('\\'));
-}
-
 // The two built DLLs copied into a fresh folder and loaded from there, as a host loads them.
 struct Library {
     explicit Library(const std::string& folder)
