@@ -71,6 +71,16 @@ void UseViewFont(const char* face, LONG height, BYTE pitchAndFamily = 0);
 // The width of one character in the view font, as the font itself answers.
 int CharWidth(BYTE character);
 
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<DWORD> pixels;
+    DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool SaveBmp(const std::string& path) const;
+};
+// The client area of the window, with its children, as the screen shows it.
+Shot CaptureClient(HWND window);
+
 // A memory DC holding a 32-bit bitmap whose pixels a test reads straight back.
 class Canvas {
 public:

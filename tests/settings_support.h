@@ -50,15 +50,6 @@ std::string RectText(const RECT& rect);
 bool HasStyle(HWND window, DWORD style);
 
 // A window's pixels, read back from the screen surface: 0x00RRGGBB per pixel, rows from the top.
-struct Shot {
-    int width = 0;
-    int height = 0;
-    std::vector<DWORD> pixels;
-    DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    bool SaveBmp(const std::string& path) const;
-};
-// The client area of the window, with its children, as the screen shows it.
-Shot CaptureClient(HWND window);
 
 // One control of the dialog as it was when the dialog was driven.
 struct SeenControl {
