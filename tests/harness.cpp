@@ -522,15 +522,10 @@ std::vector<DWORD> ReferenceLineStarts(const std::string& text, bool wordWrap, i
 
 }  // namespace testing_support
 
-// One process: the viewer classes registered for this program, as the library's attach does.
+// One process: the library attached to this program, as a host's load attaches it.
 int main(int argc, char** argv)
 {
-    moduleInstance = GetModuleHandleA(nullptr);
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    GetVersionExA(&version);
-    platformId = version.dwPlatformId;
-    RegisterViewClasses(moduleInstance);
+    AttachLibrary(GetModuleHandleA(nullptr));
     testing_support::UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

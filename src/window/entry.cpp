@@ -2,13 +2,7 @@
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
-    if (reason != DLL_PROCESS_ATTACH)
-        return TRUE;
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    GetVersionExA(&version);
-    platformId = version.dwPlatformId;
-    moduleInstance = instance;
-    RegisterViewClasses(instance);
+    if (reason == DLL_PROCESS_ATTACH)
+        AttachLibrary(instance);
     return TRUE;
 }

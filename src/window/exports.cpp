@@ -1,6 +1,5 @@
 #include "filewindow/filewindow.h"
 #include "include/tqv32.h"
-#include "res/resource.h"
 #include "settings/settings.h"
 #include "window/window.h"
 
@@ -41,33 +40,6 @@ bool FitsPath(const char* path)
 }
 
 }  // namespace
-
-void ShowWordWrapState(HWND window, int wordWrap)
-{
-    HMENU settings = GetSubMenu(GetMenu(window), 0);
-    ShowScrollBar(window, SB_HORZ, wordWrap ? FALSE : TRUE);
-    CheckMenuItem(settings, CMD_WORDWRAP, wordWrap ? MF_CHECKED : MF_UNCHECKED);
-}
-
-ATOM RegisterViewClasses(HINSTANCE instance)
-{
-    WNDCLASSA viewClass{};
-    viewClass.style = CS_HREDRAW | CS_VREDRAW;
-    viewClass.lpfnWndProc = ViewWndProc;
-    viewClass.cbClsExtra = 0;
-    viewClass.cbWndExtra = 2 * sizeof(LONG);
-    viewClass.hInstance = instance;
-    viewClass.hIcon = nullptr;
-    viewClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    viewClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    viewClass.lpszMenuName = "TQVMenu";
-    viewClass.lpszClassName = FileViewerClass;
-    if (RegisterClassA(&viewClass) == 0)
-        return 0;
-    viewClass.lpszMenuName = nullptr;
-    viewClass.lpszClassName = CommentViewerClass;
-    return RegisterClassA(&viewClass);
-}
 
 extern "C" HWND WINAPI BrowseFile(HWND owner)
 {

@@ -11,18 +11,18 @@ int defaultWordWrap = 0;
 DWORD platformId = 0;
 HINSTANCE moduleInstance = nullptr;
 
-namespace {
-constexpr int RecordWord = 4;
-}
-
 ViewState* StateOf(HWND window)
 {
     return reinterpret_cast<ViewState*>(GetWindowLongPtrA(window, RecordWord));
 }
 
-#ifdef TQV_CHECKED
-bool plainWalks = false;
+void SetStateOf(HWND window, ViewState* state)
+{
+    SetWindowLongPtrA(window, RecordHandleWord, reinterpret_cast<LONG_PTR>(state != nullptr ? state->recordHandle : nullptr));
+    SetWindowLongPtrA(window, RecordWord, reinterpret_cast<LONG_PTR>(state));
+}
 
+#ifdef TQV_CHECKED
 void IndexCheckFailed(const char* file, int line, const char* what, long long index, long long limit)
 {
     std::fprintf(stderr, "%s:%d: index %s = %lld outside 0 ... %lld\n", file, line, what, index, limit - 1);
