@@ -1,10 +1,15 @@
-#include "layout/layout.h"
+#include "layout/font.h"
 
 HFONT SelectViewFont(HDC dc)
 {
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     HFONT font = CreateFontIndirectA(&viewFont);
-    return static_cast<HFONT>(SelectObject(dc, font));
+    if (font == nullptr)
+        return nullptr;
+    HGDIOBJ previous = SelectObject(dc, font);
+    if (previous == nullptr)
+        DeleteObject(font);
+    return static_cast<HFONT>(previous);
 }
 
 void UpdateTextMetrics(HWND window)
