@@ -1,9 +1,13 @@
-// Where display lines end, how a page is painted, and the view font.
+// Where display lines end and how a page is painted.
 #pragma once
 
+#include "layout/font.h"
 #include "window/viewstate.h"
 
 enum PenMode { PenAdvance = 100, PenReset = 200 };
+
+constexpr BYTE LineFeed = 0x0A;
+constexpr BYTE CarriageReturn = 0x0D;
 
 int AdvancePen(HDC dc, BYTE character, int mode);
 void LayOutLine(ViewState* state, HDC dc, int row, int paint);
@@ -16,40 +20,7 @@ void EnterNextBlock(ViewState* state);
 void PaintIfLoaded(HDC dc, ViewState* state);
 void PaintPage(ViewState* state, HDC dc);
 
-HFONT SelectViewFont(HDC dc);
-void UpdateTextMetrics(HWND window);
-
-// While a ViewFontDC holds a device context, the walks ask it for each character's width once, not
-// once per byte; a context held by none is asked every time. Holding starts with no width known.
-HDC CharWidthsHolder();
-void HoldCharWidths(HDC dc);
-
-// The view font selected into a device context for one operation: restored, deleted and,
-// when the holder got the context itself, released, in that order.
-class ViewFontDC {
-public:
-    explicit ViewFontDC(HWND window) : window_(window), dc_(GetDC(window)) { Select(); }
-    explicit ViewFontDC(HDC dc) : window_(nullptr), dc_(dc) { Select(); }
-    ~ViewFontDC()
-    {
-        HoldCharWidths(outerHolder_);
-        DeleteObject(SelectObject(dc_, previous_));
-        if (window_ != nullptr)
-            ReleaseDC(window_, dc_);
-    }
-    ViewFontDC(const ViewFontDC&) = delete;
-    ViewFontDC& operator=(const ViewFontDC&) = delete;
-    HDC dc() const { return dc_; }
-
-private:
-    void Select()
-    {
-        previous_ = SelectViewFont(dc_);
-        outerHolder_ = CharWidthsHolder();
-        HoldCharWidths(dc_);
-    }
-    HWND window_;
-    HDC dc_;
-    HGDIOBJ previous_ = nullptr;
-    HDC outerHolder_ = nullptr;  // a holder this one is nested in, whose widths it forgets too
-};
+#ifdef TQV_CHECKED
+// SkipLine one byte and one width at a time (plainwalks.cpp).
+int SkipByteByByte(ViewState* state, HDC dc);
+#endif

@@ -7,8 +7,6 @@ int penX = 0;
 
 namespace {
 
-constexpr BYTE LineFeed = 0x0A;
-constexpr BYTE CarriageReturn = 0x0D;
 constexpr BYTE Tab = 0x09;
 constexpr BYTE Blank = 0x20;
 
@@ -17,13 +15,49 @@ bool IsBreakCharacter(BYTE byte)
     return byte == Blank || byte == '-' || byte == Tab || byte == 0;
 }
 
-// Forward slides until the cursor is inside the buffer; false when a read failed.
-bool BringCursorIntoBuffer(ViewState* state)
+// What a walk does with each byte value.
+enum class ByteKind : BYTE { Measured, TabStep, LineEnd, Dropped };
+struct ByteKinds {
+    constexpr ByteKinds() : kind()
+    {
+        for (ByteKind& k : kind)
+            k = ByteKind::Measured;
+        kind[Tab] = ByteKind::TabStep;
+        kind[LineFeed] = ByteKind::LineEnd;
+        kind[CarriageReturn] = ByteKind::Dropped;
+    }
+    ByteKind kind[256];
+};
+constexpr ByteKinds byteKinds;
+
+// The widths of the held context, asked for once per holding.
+struct HeldWidths {
+    HDC dc = nullptr;  // the context a ViewFontDC holds; null when none does
+    bool known = false; // width[] has been asked for this holding
+    int width[256] = {};
+};
+HeldWidths held;
+
+// The context's width for one character, or the average width when the context will not say.
+int AskWidth(HDC dc, BYTE character)
 {
-    while (state->cursor >= BufferSize)
-        if (!SlideBuffer(state, SlideForward))
-            return false;
-    return true;
+    INT width = 0;
+    return GetCharWidthA(dc, character, character, &width) ? width : avgCharWidth;
+}
+
+int WidthOf(HDC dc, BYTE character)
+{
+    const int* widths = HeldCharWidths(dc);
+    return widths != nullptr ? widths[character] : AskWidth(dc, character);
+}
+
+// The first tab stop past the pen; the pen itself when there is none.
+inline int NextTabStop(int pen)
+{
+    for (int stop : tabStops)
+        if (stop > pen)
+            return stop;
+    return pen;
 }
 
 // Keeps every second block start so the table covers twice the lines per block.
@@ -38,76 +72,78 @@ void ThinBlockTable(ViewState* state)
     state->blockLength *= 2;
 }
 
-}  // namespace
-
-namespace {
-
-// The widths that the held device context has given, each asked for once while it is held.
-// An entry of 0 or more is the width itself; the negative ones say why there is none.
-enum : int { NotAsked = -1, Refused = -2, Special = -3, Unusual = -4 };
-struct CharWidths {
-    HDC dc;
-    int advance[256];  // what the walks' inner loop adds to the pen
-    INT width[256];    // what the context gave, for an Unusual (negative) width
-};
-CharWidths held = {};
-
-// What the pen gains by a character other than tab, CR and LF: its width in the context, or the
-// average width when the context will not say.
-int WidthOf(HDC dc, BYTE character)
+// With the cursor inside the buffer, the buffer index up to which bytes can be taken with no
+// end-of-file test or slide between them: the end of the buffer or of the file. The byte at the
+// cursor is taken in any case, as the byte-by-byte walk takes it after a slide that found the file shrunk.
+DWORD RunEnd(const ViewState* state)
 {
-    if (dc != held.dc || dc == nullptr || PlainWalks()) {
-        INT width = 0;
-        return GetCharWidthA(dc, character, character, &width) ? width : avgCharWidth;
-    }
-    int& advance = held.advance[character];
-    if (advance == NotAsked) {
-        INT width = 0;
-        if (GetCharWidthA(dc, character, character, &width)) {
-            held.width[character] = width;
-            advance = width >= 0 ? width : Unusual;
-        } else {
-            advance = Refused;
+    const DWORD at = state->bufferStart + state->cursor;
+    if (state->fileSize <= at)
+        return state->cursor + 1;
+    const DWORD left = state->fileSize - state->bufferStart;
+    return left < BufferSize ? left : BufferSize;
+}
+
+// Passes over the rest of a line that nothing measures or collects: to just past its line feed
+// (1), or to the end of the file or a failed read (0).
+int PassToLineFeed(ViewState* state)
+{
+    while (!AtEndOfFile(state)) {
+        if (!BringCursorIntoBuffer(state))
+            return 0;
+        const DWORD end = RunEnd(state);
+        CHECK_INDEX(end - 1, BufferSize);
+        const BYTE* const from = state->buffer + state->cursor;
+        const void* feed = memchr(from, LineFeed, end - state->cursor);
+        if (feed != nullptr) {
+            state->cursor = static_cast<DWORD>(static_cast<const BYTE*>(feed) - state->buffer) + 1;
+            return 1;
         }
+        state->cursor = end;
     }
-    if (advance >= 0)
-        return advance;
-    return advance == Refused ? avgCharWidth : held.width[character];
+    return 0;
 }
 
-// The first tab stop past the pen; the pen itself when there is none.
-inline int NextTabStop(int pen)
+// A wrapped line, measured a run of the buffer at a time: the end-of-file test and the slides come
+// only at a run's end. The count is only needed at a break: the bytes walked less the CRs among them.
+int SkipWrappedLine(ViewState* state, HDC dc)
 {
-    for (int stop : tabStops)
-        if (stop > pen)
-            return stop;
-    return pen;
-}
-
-inline int PenAfter(HDC dc, int pen, BYTE character)
-{
-    if (character == Tab)
-        return NextTabStop(pen);
-    if (character == CarriageReturn || character == LineFeed)
-        return pen;
-    return pen + WidthOf(dc, character);
-}
-
-// A table that sends every byte to PenAfter, for a context that is not held.
-struct AskEachTime {
-    constexpr AskEachTime() : advance()
-    {
-        for (int& entry : advance)
-            entry = Special;
+    const int* const widths = HeldCharWidths(dc);
+    const int width = state->clientWidth;
+    int count = 0;
+    while (!AtEndOfFile(state)) {
+        if (!BringCursorIntoBuffer(state))
+            return 0;
+        const DWORD end = RunEnd(state);
+        CHECK_INDEX(end - 1, BufferSize);
+        const BYTE* const first = state->buffer + state->cursor;
+        const BYTE* const last = state->buffer + end;
+        const BYTE* p = first;
+        int pen = penX;
+        int returns = 0;
+        for (; p < last; ++p) {
+            switch (byteKinds.kind[*p]) {
+            case ByteKind::Measured: pen += widths != nullptr ? widths[*p] : AskWidth(dc, *p); break;
+            case ByteKind::TabStep: pen = NextTabStop(pen); break;
+            case ByteKind::LineEnd:
+                penX = pen;
+                state->cursor = static_cast<DWORD>(p - state->buffer) + 1;
+                return 1;
+            case ByteKind::Dropped: ++returns; continue;
+            }
+            if (pen > width) {
+                penX = pen;
+                count += static_cast<int>(p - first) + 1 - returns;
+                state->cursor = static_cast<DWORD>(p - state->buffer);
+                BreakAtWord(state, &count);
+                return 1;
+            }
+        }
+        penX = pen;
+        count += static_cast<int>(p - first) - returns;
+        state->cursor = end;
     }
-    int advance[256];
-};
-constexpr AskEachTime askEachTime;
-
-// The held table when the walk measures in the held context; null when every width must be asked.
-const int* AdvancesFor(HDC dc)
-{
-    return dc == held.dc && dc != nullptr && !PlainWalks() ? held.advance : nullptr;
+    return 0;
 }
 
 }  // namespace
@@ -120,11 +156,25 @@ HDC CharWidthsHolder()
 void HoldCharWidths(HDC dc)
 {
     held.dc = dc;
-    for (int& advance : held.advance)
-        advance = NotAsked;
-    held.advance[Tab] = Special;
-    held.advance[CarriageReturn] = Special;
-    held.advance[LineFeed] = Special;
+    held.known = false;
+}
+
+const int* HeldCharWidths(HDC dc)
+{
+    if (dc == nullptr || dc != held.dc || PlainWalks())
+        return nullptr;
+    if (!held.known) {
+        INT widths[256];
+        if (GetCharWidthA(dc, 0, 255, widths)) {
+            for (int c = 0; c < 256; ++c)
+                held.width[c] = widths[c];
+        } else {
+            for (int c = 0; c < 256; ++c)
+                held.width[c] = AskWidth(dc, static_cast<BYTE>(c));
+        }
+        held.known = true;
+    }
+    return held.width;
 }
 
 int AdvancePen(HDC dc, BYTE character, int mode)
@@ -133,7 +183,12 @@ int AdvancePen(HDC dc, BYTE character, int mode)
         penX = 0;
         return 0;
     }
-    penX = PenAfter(dc, penX, character);
+    switch (byteKinds.kind[character]) {
+    case ByteKind::Measured: penX += WidthOf(dc, character); break;
+    case ByteKind::TabStep: penX = NextTabStop(penX); break;
+    case ByteKind::LineEnd:
+    case ByteKind::Dropped: break;
+    }
     return penX;
 }
 
@@ -162,90 +217,6 @@ void BreakAtWord(ViewState* state, int* count)
     if (passedCount == 1)
         ++state->cursor;
 }
-
-namespace {
-
-// The walk as first written, one byte and one width at a time: what the quick walk must match.
-int SkipByteByByte(ViewState* state, HDC dc, int count)
-{
-    while (!AtEndOfFile(state)) {
-        if (!BringCursorIntoBuffer(state))
-            return 0;
-        CHECK_INDEX(state->cursor, BufferSize);
-        const BYTE byte = state->buffer[state->cursor];
-        if (byte != LineFeed && byte != CarriageReturn) {
-            ++count;
-            if (state->wordWrap && AdvancePen(dc, byte, PenAdvance) > state->clientWidth) {
-                BreakAtWord(state, &count);
-                return 1;
-            }
-        }
-        ++state->cursor;
-        if (byte == LineFeed)
-            return 1;
-    }
-    return 0;
-}
-
-// With the cursor inside the buffer, the buffer index up to which bytes can be taken with no
-// end-of-file test or slide between them: the end of the buffer or of the file. The byte at the
-// cursor is taken in any case, as the byte-by-byte walk takes it after a slide that found the file shrunk.
-DWORD RunEnd(const ViewState* state)
-{
-    const DWORD at = state->bufferStart + state->cursor;
-    if (state->fileSize <= at)
-        return state->cursor + 1;
-    const DWORD left = state->fileSize - state->bufferStart;
-    return left < BufferSize ? left : BufferSize;
-}
-
-// The first line feed in [from, to), or to when there is none: eight bytes at a time where no
-// byte of them is one.
-const BYTE* FindLineFeed(const BYTE* from, const BYTE* to)
-{
-    constexpr DWORD Ones = 0x01010101, Highs = 0x80808080, Feeds = 0x0A0A0A0A;
-    while (from < to && (reinterpret_cast<UINT_PTR>(from) & 3) != 0) {
-        if (*from == LineFeed)
-            return from;
-        ++from;
-    }
-    while (to - from >= 8) {
-        DWORD a, b;
-        memcpy(&a, from, 4);
-        memcpy(&b, from + 4, 4);
-        a ^= Feeds;
-        b ^= Feeds;
-        if ((((a - Ones) & ~a) | ((b - Ones) & ~b)) & Highs)
-            break;
-        from += 8;
-    }
-    for (; from < to; ++from)
-        if (*from == LineFeed)
-            return from;
-    return to;
-}
-
-// Passes over the rest of a line that nothing measures or collects: to just past its line feed
-// (1), or to the end of the file or a failed read (0).
-int PassToLineFeed(ViewState* state)
-{
-    while (!AtEndOfFile(state)) {
-        if (!BringCursorIntoBuffer(state))
-            return 0;
-        const DWORD end = RunEnd(state);
-        CHECK_INDEX(end - 1, BufferSize);
-        const BYTE* const buffer = state->buffer;
-        const BYTE* feed = FindLineFeed(buffer + state->cursor, buffer + end);
-        if (feed != buffer + end) {
-            state->cursor = static_cast<DWORD>(feed - buffer) + 1;
-            return 1;
-        }
-        state->cursor = end;
-    }
-    return 0;
-}
-
-}  // namespace
 
 void LayOutLine(ViewState* state, HDC dc, int row, int paint)
 {
@@ -288,59 +259,16 @@ void LayOutLine(ViewState* state, HDC dc, int row, int paint)
 
 int SkipLine(ViewState* state, HDC dc)
 {
-    int count = 0;
     AdvancePen(dc, 0, PenReset);
     if (state->lineInBlock == state->blockLength)
         EnterNextBlock(state);
+#ifdef TQV_CHECKED
     if (PlainWalks())
-        return SkipByteByByte(state, dc, count);
+        return SkipByteByByte(state, dc);
+#endif
     if (!state->wordWrap)
         return PassToLineFeed(state);
-    // Between the end-of-file tests and slides, which come only at a run's end, a whole run of the
-    // buffer is measured at once, from the held widths where there are any. The count is only
-    // needed at a break: it is the bytes walked less the CRs among them.
-    const int* const heldAdvances = AdvancesFor(dc);
-    const int* const advances = heldAdvances != nullptr ? heldAdvances : askEachTime.advance;
-    const int width = state->clientWidth;
-    while (!AtEndOfFile(state)) {
-        if (!BringCursorIntoBuffer(state))
-            return 0;
-        const DWORD end = RunEnd(state);
-        CHECK_INDEX(end - 1, BufferSize);
-        const BYTE* const first = state->buffer + state->cursor;
-        const BYTE* const last = state->buffer + end;
-        const BYTE* p = first;
-        int pen = penX;
-        int returns = 0;
-        for (; p < last; ++p) {
-            const int advance = advances[*p];
-            if (advance >= 0) {
-                pen += advance;
-            } else if (*p == Tab) {
-                pen = NextTabStop(pen);
-            } else if (*p == LineFeed) {
-                penX = pen;
-                state->cursor = static_cast<DWORD>(p - state->buffer) + 1;
-                return 1;
-            } else if (*p == CarriageReturn) {
-                ++returns;
-                continue;
-            } else {
-                pen = PenAfter(dc, pen, *p);
-            }
-            if (pen > width) {
-                penX = pen;
-                count += static_cast<int>(p - first) + 1 - returns;
-                state->cursor = static_cast<DWORD>(p - state->buffer);
-                BreakAtWord(state, &count);
-                return 1;
-            }
-        }
-        penX = pen;
-        count += static_cast<int>(p - first) - returns;
-        state->cursor = end;
-    }
-    return 0;
+    return SkipWrappedLine(state, dc);
 }
 
 void EnterNextBlock(ViewState* state)
