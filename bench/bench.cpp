@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "include/tqv32.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ constexpr DWORD LimitChunk = 64 * 1024;
 constexpr int Presses = 100;
 constexpr int LongestLine = 200;
 constexpr char ViewerRectangle[] = "40 40 840 640";
-constexpr WPARAM WordWrapCommand = 200;
 
 double Now()
 {
@@ -241,7 +241,7 @@ void UseSettings(const Library& library, bool wordWrap)
 
 bool WordWrapShown(HWND window)
 {
-    const UINT state = GetMenuState(GetMenu(window), WordWrapCommand, MF_BYCOMMAND);
+    const UINT state = GetMenuState(GetMenu(window), CMD_WORDWRAP, MF_BYCOMMAND);
     return state != static_cast<UINT>(-1) && (state & MF_CHECKED) != 0;
 }
 
@@ -256,7 +256,7 @@ HWND OpenViewer(const Library& library, const std::string& path, bool wordWrap)
     UpdateWindow(window);
     Pump();
     if (wordWrap) {
-        SendMessageA(window, WM_COMMAND, WordWrapCommand, 0);
+        SendMessageA(window, WM_COMMAND, CMD_WORDWRAP, 0);
         UpdateWindow(window);
         Pump();
     }

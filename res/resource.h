@@ -6,7 +6,9 @@
 #define CMD_FONTS 201
 #define CMD_EXIT 202
 
-/* The font dialog's "Lower case" box, which the hook hides. */
+/* The font dialog's own controls carry the common dialog's ids (dlgs.h: cmb1 the face list, cmb2
+   the styles, cmb3 the sizes, stc5 the sample text, grp2 the sample's frame); these are its own. */
+/* The "Lower case" box, which the hook hides. */
 #define IDC_LOWERCASE 233
 /* The frames around the font, style and size lists. */
 #define IDC_FONTFRAME 1027
