@@ -5,7 +5,6 @@ namespace {
 constexpr char SettingsName[] = "TQ32.INI";
 constexpr char ViewSection[] = "TQView";
 constexpr char FontSection[] = "tqvfonts";
-constexpr char DefaultRectangle[] = "367 280 767 480";
 constexpr RECT DefaultPlacement = {367, 280, 767, 480};
 // Enough for the longest text the rectangle write produces: four 10-digit numbers and 3 blanks.
 constexpr int RectangleText = 44;
@@ -91,16 +90,9 @@ BYTE LowByte(LONG value)
 
 LONG ParseDecimal(const char* text)
 {
-    const char* p = text;
-    while (IsBlank(*p))
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
     DWORD value = 0;
-    while (IsDigit(*p))
-        value = value * 10 + static_cast<DWORD>(*p++ - '0');
-    return static_cast<LONG>(negative ? 0u - value : value);
+    ScanUnsigned(text, &value);
+    return static_cast<LONG>(value);
 }
 
 int ParseRectangle(const char* text, DWORD sides[4])
@@ -120,7 +112,8 @@ void ReadSettings(RECT* placement)
     *placement = DefaultPlacement;
 
     char rectangle[RectangleText];
-    ReadText(ViewSection, "viewerrect", DefaultRectangle, rectangle, sizeof rectangle);
+    // Sides the file does not give keep the default's.
+    ReadText(ViewSection, "viewerrect", "", rectangle, sizeof rectangle);
     DWORD sides[4] = {static_cast<DWORD>(DefaultPlacement.left), static_cast<DWORD>(DefaultPlacement.top),
                       static_cast<DWORD>(DefaultPlacement.right), static_cast<DWORD>(DefaultPlacement.bottom)};
     ParseRectangle(rectangle, sides);
