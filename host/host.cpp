@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "include/tqv32.h"
+#include "tqv32.h"
 
 namespace {
 
