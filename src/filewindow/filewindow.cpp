@@ -1,6 +1,6 @@
 #include "filewindow/filewindow.h"
 
-#include "layout/layout.h"
+#include "layout/font.h"
 
 namespace {
 
@@ -108,6 +108,14 @@ void ReadChunk(HFILE file, ViewState* state, BYTE* destination, WORD count)
     state->loaded = 1;
 }
 
+bool BringCursorIntoBuffer(ViewState* state)
+{
+    while (state->cursor >= BufferSize)
+        if (!SlideBuffer(state, SlideForward))
+            return false;
+    return true;
+}
+
 int SlideBuffer(ViewState* state, int direction)
 {
     HFILE file = OpenViewedFile(state);
@@ -159,6 +167,9 @@ void ReadComment(HFILE file, ViewState* state)
 
 int LoadFromTop(ViewState* state)
 {
+    // A load is a new start: an earlier failure, even one of the action it is nested in, is not its own.
+    state->readFailed = 0;
+    ++state->loads;
     state->thumb = 0;
     state->columnShift = 0;
     state->block = 0;
@@ -171,8 +182,13 @@ int LoadFromTop(ViewState* state)
     CloseHeldFile(state);
     HFILE file = OpenViewedFile(state);
     if (file == 0) {
-        // The buffer no longer matches the position: show nothing rather than old bytes as the file's top.
-        state->loaded = 0;
+        // The buffer no longer matches the position: show nothing rather than old bytes as the file's
+        // top, and at once, not piece by piece as parts of the window are repainted.
+        if (state->loaded) {
+            state->loaded = 0;
+            InvalidateRect(state->window, nullptr, TRUE);
+            UpdateWindow(state->window);
+        }
         return 0;
     }
     if (state->commentMode)

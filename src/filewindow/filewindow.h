@@ -20,6 +20,8 @@ void ReadChunk(HFILE file, ViewState* state, BYTE* destination, WORD count);
 int SlideBuffer(ViewState* state, int direction);
 int LoadFromTop(ViewState* state);
 
+// Forward slides until the cursor is inside the buffer; false when a read failed.
+bool BringCursorIntoBuffer(ViewState* state);
 // Slides back until the top line's block start is in the buffer and puts the cursor on it.
 // False when the file could not be read: the cursor is then at the buffer's first byte.
 bool ReturnToBlockStart(ViewState* state);

@@ -14,9 +14,30 @@ void RequestRepaint(const ViewState* state)
     InvalidateRect(state->window, nullptr, FALSE);
 }
 
-// Left and Right draw at once, straight into the window.
+void SkipLines(ViewState* state, HDC dc, DWORD lines)
+{
+    for (DWORD i = 0; i < lines; ++i)
+        SkipLine(state, dc);
+}
+
+// Whether the page can be read as it stands: the walk over it slides the buffer as a paint would,
+// and reports a file it cannot open, once. The top line does not move.
+bool PageReadable(ViewState* state)
+{
+    if (!ReturnToBlockStart(state))
+        return false;
+    const DWORD rows = state->linesPerPage > 0 ? static_cast<DWORD>(state->linesPerPage) : 0;
+    ViewFontDC view(state->window);
+    SkipLines(state, view.dc(), state->lineInBlock + rows);
+    return !state->readFailed;
+}
+
+// Left and Right draw at once, straight into the window; a page the file can no longer give
+// stays as it was.
 void ShiftAndPaint(ViewState* state, int step)
 {
+    if (!PageReadable(state))
+        return;
     state->columnShift += step;
     SetScrollPos(state->window, SB_HORZ, -state->columnShift, TRUE);
     HDC dc = GetDC(state->window);
@@ -24,23 +45,15 @@ void ShiftAndPaint(ViewState* state, int step)
     ReleaseDC(state->window, dc);
 }
 
-void SkipLines(ViewState* state, HDC dc, DWORD lines)
+// Moves the top line into the block before its own, as line lineInBlock of it.
+void EnterPreviousBlock(ViewState* state, DWORD lineInBlock)
 {
-    for (DWORD i = 0; i < lines; ++i)
-        SkipLine(state, dc);
+    --state->block;
+    state->lineInBlock = lineInBlock;
+    CHECK_INDEX(state->block, BlockCapacity);
+    if (state->blockStarts[state->block] < state->bufferStart)
+        SlideBuffer(state, SlideBackward);
 }
-
-// The top line before a movement, put back when the file cannot be read on the way.
-struct TopLine {
-    explicit TopLine(const ViewState* state) : block(state->block), lineInBlock(state->lineInBlock) {}
-    void Restore(ViewState* state) const
-    {
-        state->block = block;
-        state->lineInBlock = lineInBlock;
-    }
-    DWORD block;
-    DWORD lineInBlock;
-};
 
 }  // namespace
 
@@ -81,6 +94,14 @@ void OnKeyDown(HWND window, WPARAM key)
     case VK_DOWN: LineDown(state); break;
     default: break;
     }
+}
+
+void StepBackLine(ViewState* state)
+{
+    if (state->lineInBlock > 0)
+        --state->lineInBlock;
+    else if (state->block > 0)
+        EnterPreviousBlock(state, state->blockLength - 1);
 }
 
 void LineDown(ViewState* state)
@@ -127,19 +148,13 @@ void PageUp(ViewState* state)
         return;
     const TopLine before(state);
     const DWORD lines = state->linesPerPage > 0 ? state->linesPerPage - 1 : 0;
-    if (lines > state->lineInBlock) {
-        if (state->block > 0) {
-            --state->block;
-            const long long line = static_cast<long long>(state->lineInBlock) - lines + state->blockLength;
-            state->lineInBlock = line > 0 ? static_cast<DWORD>(line) : 0;
-            CHECK_INDEX(state->block, BlockCapacity);
-            if (state->blockStarts[state->block] < state->bufferStart)
-                SlideBuffer(state, SlideBackward);
-        } else {
-            state->lineInBlock = 0;
-        }
-    } else {
+    if (lines <= state->lineInBlock) {
         state->lineInBlock -= lines;
+    } else if (state->block > 0) {
+        const long long line = static_cast<long long>(state->lineInBlock) - lines + state->blockLength;
+        EnterPreviousBlock(state, line > 0 ? static_cast<DWORD>(line) : 0);
+    } else {
+        state->lineInBlock = 0;
     }
     if (state->readFailed) {
         before.Restore(state);
@@ -150,18 +165,10 @@ void PageUp(ViewState* state)
 
 void LineUp(ViewState* state)
 {
-    const TopLine before(state);
-    if (state->lineInBlock != 0) {
-        --state->lineInBlock;
-    } else if (state->block == 0) {
+    if (state->lineInBlock == 0 && state->block == 0)
         return;
-    } else {
-        --state->block;
-        state->lineInBlock = state->blockLength - 1;
-        CHECK_INDEX(state->block, BlockCapacity);
-        if (state->blockStarts[state->block] < state->bufferStart)
-            SlideBuffer(state, SlideBackward);
-    }
+    const TopLine before(state);
+    StepBackLine(state);
     ReturnToBlockStart(state);
     {
         ViewFontDC view(state->window);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
 #include "navigation/navigation.h"
@@ -11,8 +13,7 @@ void SendKey(const ViewState* state, WPARAM key)
     SendMessageA(state->window, WM_KEYDOWN, key, 0);
 }
 
-}  // namespace
-
+// The top of the vertical range for a file of this many bytes.
 int ScrollMaxFor(DWORD fileSize)
 {
     if (fileSize <= 500)
@@ -23,6 +24,55 @@ int ScrollMaxFor(DWORD fileSize)
         return 2000;
     return 4000;
 }
+
+// The file offset a thumb position stands for; only a stray position past the range points beyond
+// the file, and is held to its end.
+DWORD ThumbTarget(const ViewState* state, DWORD position)
+{
+    const ULONGLONG scaled = static_cast<ULONGLONG>(position) * state->fileSize / static_cast<DWORD>(state->scrollMax);
+    return static_cast<DWORD>(std::min<ULONGLONG>(scaled, state->fileSize));
+}
+
+// Makes the display line that holds the target the top line, walking from the last block start at
+// or before it; a block start that cannot be read back leaves the view where it was.
+void JumpToThumb(ViewState* state, WPARAM position)
+{
+    const DWORD p = LOWORD(position);
+    if (!ReadyToMove(state) || p == state->thumb)
+        return;
+    const DWORD target = ThumbTarget(state, p);
+    if (target == 0) {
+        LoadFromTop(state);
+        return;
+    }
+    const TopLine before(state);
+    if (!ReturnToBlockStart(state))
+        return;
+    state->lineInBlock = 0;
+    CHECK_INDEX(state->block, BlockCapacity);
+    if (target != state->blockStarts[state->block]) {
+        if (target < state->blockStarts[state->block]) {
+            while (state->blockStarts[state->block] > target) {
+                --state->block;
+                CHECK_INDEX(state->block, BlockCapacity);
+            }
+            if (!ReturnToBlockStart(state)) {
+                before.Restore(state);
+                return;
+            }
+        }
+        ViewFontDC view(state->window);
+        while (state->bufferStart + state->cursor < target) {
+            if (!SkipLine(state, view.dc()))
+                break;
+            ++state->lineInBlock;
+        }
+        StepBackLine(state);
+    }
+    InvalidateRect(state->window, nullptr, FALSE);
+}
+
+}  // namespace
 
 void UpdateScrollBars(ViewState* state)
 {
@@ -56,94 +106,30 @@ void OnHScroll(ViewState* state, WPARAM code, WPARAM position)
 {
     if (!ReadyToMove(state))
         return;
+    // The arrows go through the keys; the other requests give a new shift, applied below.
+    int shift = state->columnShift;
+    bool apply = false;
     switch (LOWORD(code)) {
     case SB_LINELEFT: SendKey(state, VK_LEFT); break;
     case SB_LINERIGHT: SendKey(state, VK_RIGHT); break;
     case SB_PAGELEFT:
-        if (state->columnShift < 0) {
-            state->columnShift += HorizontalPage;
-            if (state->columnShift > 0)
-                state->columnShift = 0;
-            InvalidateRect(state->window, nullptr, FALSE);
-        }
+        apply = shift < 0;
+        shift = std::min(shift + HorizontalPage, 0);
         break;
     case SB_PAGERIGHT:
-        if (state->columnShift > -MaxColumnShift) {
-            state->columnShift -= HorizontalPage;
-            if (state->columnShift < -MaxColumnShift)
-                state->columnShift = -MaxColumnShift;
-            InvalidateRect(state->window, nullptr, FALSE);
-        }
+        apply = shift > -MaxColumnShift;
+        shift = std::max(shift - HorizontalPage, -MaxColumnShift);
         break;
-    case SB_THUMBPOSITION: {
+    case SB_THUMBPOSITION:
         // The range keeps a real thumb within 0 ... MaxColumnShift; a stray message is held to it too.
-        int shift = LOWORD(position);
-        if (shift > MaxColumnShift)
-            shift = MaxColumnShift;
-        state->columnShift = -shift;
-        InvalidateRect(state->window, nullptr, FALSE);
+        apply = true;
+        shift = -std::min(static_cast<int>(LOWORD(position)), MaxColumnShift);
         break;
-    }
     default: break;
     }
+    if (apply) {
+        state->columnShift = shift;
+        InvalidateRect(state->window, nullptr, FALSE);
+    }
     SetScrollPos(state->window, SB_HORZ, -state->columnShift, TRUE);
-}
-
-void StepBackLine(ViewState* state)
-{
-    if (state->lineInBlock > 0) {
-        --state->lineInBlock;
-    } else if (state->block > 0) {
-        state->lineInBlock = state->blockLength - 1;
-        --state->block;
-        CHECK_INDEX(state->block, BlockCapacity);
-        if (state->blockStarts[state->block] < state->bufferStart)
-            SlideBuffer(state, SlideBackward);
-    }
-}
-
-void JumpToThumb(ViewState* state, WPARAM position)
-{
-    const DWORD p = LOWORD(position);
-    if (!ReadyToMove(state) || p == state->thumb)
-        return;
-    ULONGLONG scaled = static_cast<ULONGLONG>(p) * state->fileSize / static_cast<DWORD>(state->scrollMax);
-    // Only a stray position past the range can point beyond the file.
-    const DWORD target = static_cast<DWORD>(scaled < state->fileSize ? scaled : state->fileSize);
-    if (target == 0) {
-        LoadFromTop(state);
-        return;
-    }
-    // A block start that cannot be read back leaves the view where it was.
-    const DWORD fromBlock = state->block;
-    const DWORD fromLine = state->lineInBlock;
-    if (!ReturnToBlockStart(state))
-        return;
-    state->lineInBlock = 0;
-    CHECK_INDEX(state->block, BlockCapacity);
-    const DWORD start = state->blockStarts[state->block];
-    {
-        ViewFontDC view(state->window);
-        if (target != start) {
-            if (target < start) {
-                while (state->blockStarts[state->block] > target) {
-                    --state->block;
-                    CHECK_INDEX(state->block, BlockCapacity);
-                }
-                if (!ReturnToBlockStart(state)) {
-                    state->block = fromBlock;
-                    state->lineInBlock = fromLine;
-                    return;
-                }
-                state->lineInBlock = 0;
-            }
-            while (state->bufferStart + state->cursor < target) {
-                if (!SkipLine(state, view.dc()))
-                    break;
-                ++state->lineInBlock;
-            }
-            StepBackLine(state);
-        }
-    }
-    InvalidateRect(state->window, nullptr, FALSE);
 }

@@ -1,4 +1,5 @@
-// The per-window record, the constants and the values shared by every viewer window.
+// The shared core every folder stands on: the per-window record, the constants, the values shared
+// by every viewer window, and the window words that hold the record.
 #pragma once
 
 #include <windows.h>
@@ -47,6 +48,7 @@ struct ViewState {
     int heldDepth;                      // actionDepth of the message that opened heldFile
     DWORD heldPosition;                 // where heldFile's pointer stands; UnknownPosition when not known
     DWORD commentLength;                // comment window: the comment's whole length, as the last load found it
+    DWORD loads;                        // loads begun in this window; a move that a nested load overtook leaves the position alone
 };
 
 // Module-wide values, one copy for the library.
@@ -60,8 +62,15 @@ extern int defaultWordWrap;             // word wrap for new file viewers
 extern DWORD platformId;                // dwPlatformId seen at attach
 extern HINSTANCE moduleInstance;        // the library's own module
 
+// The extra window memory of both classes: word 0 holds the record's memory handle, word 4 its address.
+constexpr int RecordHandleWord = 0;
+constexpr int RecordWord = sizeof(LONG_PTR);
+constexpr int ViewWindowExtra = 2 * sizeof(LONG_PTR);
+
 // The record of a viewer window, or null when it has none.
 ViewState* StateOf(HWND window);
+// Gives the window its record (both words), or takes it away with null.
+void SetStateOf(HWND window, ViewState* state);
 
 // Bounds checks of the checked build; nothing in the shipped library.
 #ifdef TQV_CHECKED
@@ -77,10 +86,11 @@ void IndexCheckFailed(const char* file, int line, const char* what, long long in
 #endif
 
 // The checked build can walk and read the slow way, one width asked and one open made per byte
-// and per read, so that tests can hold the quick walks to it; the shipped library has only those.
+// and per read, so that tests can hold the quick walks to it (plainwalks.h); the shipped library
+// has only the quick ones.
 #ifdef TQV_CHECKED
 extern bool plainWalks;
 inline bool PlainWalks() { return plainWalks; }
 #else
-inline bool PlainWalks() { return false; }
+constexpr bool PlainWalks() { return false; }
 #endif

@@ -8,16 +8,12 @@
 
 namespace {
 
-constexpr int HandleWord = 0;
-constexpr int RecordWord = 4;
-
 // The record, cleared, and its text buffer; -1 refuses the window when either cannot be had.
 LRESULT OnCreate(HWND window)
 {
     HGLOBAL handle = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(ViewState));
     if (handle == nullptr)
         return -1;
-    SetWindowLongPtrA(window, HandleWord, reinterpret_cast<LONG_PTR>(handle));
     auto* state = static_cast<ViewState*>(GlobalLock(handle));
     state->recordHandle = handle;
     state->loaded = 0;
@@ -26,10 +22,9 @@ LRESULT OnCreate(HWND window)
     if (!AllocTextBuffer(state)) {
         GlobalUnlock(handle);
         GlobalFree(handle);
-        SetWindowLongPtrA(window, HandleWord, 0);
         return -1;
     }
-    SetWindowLongPtrA(window, RecordWord, reinterpret_cast<LONG_PTR>(state));
+    SetStateOf(window, state);
     return 1;
 }
 
@@ -48,8 +43,7 @@ void OnPaint(HWND window, ViewState* state)
     SetCursor(previous);
 }
 
-}  // namespace
-
+// Frees the text buffer and the record.
 void FreeViewState(ViewState* state)
 {
     CloseHeldFile(state);
@@ -62,17 +56,6 @@ void FreeViewState(ViewState* state)
     GlobalFree(handle);
 }
 
-UserAction::~UserAction()
-{
-    if (state_ == nullptr)
-        return;
-    // No handle outlives the message that opened it: between messages the file may be replaced.
-    if (state_->heldFile != 0 && state_->heldDepth >= state_->actionDepth)
-        CloseHeldFile(state_);
-    if (--state_->actionDepth == 0 && state_->destroyed)
-        FreeViewState(state_);
-}
-
 void OnDestroy(HWND window)
 {
     ViewState* state = StateOf(window);
@@ -80,7 +63,7 @@ void OnDestroy(HWND window)
         SaveSettings(window, state);
     // No later message may reach the record. A window destroyed in the middle of one of its
     // own messages (from a message box's loop) keeps it until that message is done.
-    SetWindowLongPtrA(window, RecordWord, 0);
+    SetStateOf(window, nullptr);
     state->destroyed = 1;
     if (state->actionDepth == 0)
         FreeViewState(state);
@@ -101,6 +84,27 @@ void OnCommand(HWND window, WPARAM wParam, LPARAM)
     case CMD_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); break;
     default: break;
     }
+}
+
+}  // namespace
+
+void ShowWordWrapState(HWND window, int wordWrap)
+{
+    HMENU settings = GetSubMenu(GetMenu(window), 0);
+    ShowScrollBar(window, SB_HORZ, wordWrap ? FALSE : TRUE);
+    CheckMenuItem(settings, CMD_WORDWRAP, wordWrap ? MF_CHECKED : MF_UNCHECKED);
+}
+
+UserAction::~UserAction()
+{
+    if (state_ == nullptr)
+        return;
+    // No handle outlives the message that opened it: between messages the file may be replaced.
+    if (state_->heldFile != 0 && state_->heldDepth >= state_->actionDepth)
+        CloseHeldFile(state_);
+    state_->readFailed = outerFailed_;
+    if (--state_->actionDepth == 0 && state_->destroyed)
+        FreeViewState(state_);
 }
 
 extern "C" LRESULT WINAPI ViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
