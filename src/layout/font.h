@@ -12,9 +12,15 @@ void UpdateTextMetrics(HWND window);
 // once per byte; a context held by none is asked every time. Holding starts with no width known.
 HDC CharWidthsHolder();
 void HoldCharWidths(HDC dc);
-// The pen's gain for each byte in the held context, asked for at the first call; null when this
+// What a walk does with a byte, and by how much a measured one moves the pen.
+enum class StepKind : BYTE { Measured, TabStop, LineEnd, Dropped };
+struct CharStep {
+    int width;      // pixels, for a measured byte
+    StepKind kind;
+};
+// Each byte's step in the held context, asked for at the first call of a holding; null when this
 // context is not the held one.
-const int* HeldCharWidths(HDC dc);
+const CharStep* HeldCharSteps(HDC dc);
 
 // The view font selected into a device context for one operation: restored, deleted and, when the
 // holder got the context itself, released, in that order.

@@ -15,26 +15,11 @@ bool IsBreakCharacter(BYTE byte)
     return byte == Blank || byte == '-' || byte == Tab || byte == 0;
 }
 
-// What a walk does with each byte value.
-enum class ByteKind : BYTE { Measured, TabStep, LineEnd, Dropped };
-struct ByteKinds {
-    constexpr ByteKinds() : kind()
-    {
-        for (ByteKind& k : kind)
-            k = ByteKind::Measured;
-        kind[Tab] = ByteKind::TabStep;
-        kind[LineFeed] = ByteKind::LineEnd;
-        kind[CarriageReturn] = ByteKind::Dropped;
-    }
-    ByteKind kind[256];
-};
-constexpr ByteKinds byteKinds;
-
-// The widths of the held context, asked for once per holding.
+// The widths of the held context, asked for once per holding, with what each byte does.
 struct HeldWidths {
-    HDC dc = nullptr;  // the context a ViewFontDC holds; null when none does
-    bool known = false; // width[] has been asked for this holding
-    int width[256] = {};
+    HDC dc = nullptr;     // the context a ViewFontDC holds; null when none does
+    bool known = false;   // steps[] has been asked for this holding
+    CharStep steps[256];
 };
 HeldWidths held;
 
@@ -45,10 +30,25 @@ int AskWidth(HDC dc, BYTE character)
     return GetCharWidthA(dc, character, character, &width) ? width : avgCharWidth;
 }
 
+// Every byte's step in the context: one question for all the widths, or one per character when
+// the context will not answer for the range.
+void AskSteps(HDC dc, CharStep* steps)
+{
+    INT widths[256];
+    const bool all = GetCharWidthA(dc, 0, 255, widths) != FALSE;
+    for (int c = 0; c < 256; ++c) {
+        steps[c].width = all ? widths[c] : AskWidth(dc, static_cast<BYTE>(c));
+        steps[c].kind = StepKind::Measured;
+    }
+    steps[Tab].kind = StepKind::TabStop;
+    steps[LineFeed].kind = StepKind::LineEnd;
+    steps[CarriageReturn].kind = StepKind::Dropped;
+}
+
 int WidthOf(HDC dc, BYTE character)
 {
-    const int* widths = HeldCharWidths(dc);
-    return widths != nullptr ? widths[character] : AskWidth(dc, character);
+    const CharStep* steps = HeldCharSteps(dc);
+    return steps != nullptr ? steps[character].width : AskWidth(dc, character);
 }
 
 // The first tab stop past the pen; the pen itself when there is none.
@@ -108,7 +108,13 @@ int PassToLineFeed(ViewState* state)
 // only at a run's end. The count is only needed at a break: the bytes walked less the CRs among them.
 int SkipWrappedLine(ViewState* state, HDC dc)
 {
-    const int* const widths = HeldCharWidths(dc);
+    // A context held by none is asked anew for every line.
+    CharStep asked[256];
+    const CharStep* steps = HeldCharSteps(dc);
+    if (steps == nullptr) {
+        AskSteps(dc, asked);
+        steps = asked;
+    }
     const int width = state->clientWidth;
     int count = 0;
     while (!AtEndOfFile(state)) {
@@ -122,14 +128,18 @@ int SkipWrappedLine(ViewState* state, HDC dc)
         int pen = penX;
         int returns = 0;
         for (; p < last; ++p) {
-            switch (byteKinds.kind[*p]) {
-            case ByteKind::Measured: pen += widths != nullptr ? widths[*p] : AskWidth(dc, *p); break;
-            case ByteKind::TabStep: pen = NextTabStop(pen); break;
-            case ByteKind::LineEnd:
+            const CharStep step = steps[*p];
+            if (step.kind == StepKind::Measured) {
+                pen += step.width;
+            } else if (step.kind == StepKind::TabStop) {
+                pen = NextTabStop(pen);
+            } else if (step.kind == StepKind::LineEnd) {
                 penX = pen;
                 state->cursor = static_cast<DWORD>(p - state->buffer) + 1;
                 return 1;
-            case ByteKind::Dropped: ++returns; continue;
+            } else {
+                ++returns;
+                continue;
             }
             if (pen > width) {
                 penX = pen;
@@ -159,22 +169,15 @@ void HoldCharWidths(HDC dc)
     held.known = false;
 }
 
-const int* HeldCharWidths(HDC dc)
+const CharStep* HeldCharSteps(HDC dc)
 {
     if (dc == nullptr || dc != held.dc || PlainWalks())
         return nullptr;
     if (!held.known) {
-        INT widths[256];
-        if (GetCharWidthA(dc, 0, 255, widths)) {
-            for (int c = 0; c < 256; ++c)
-                held.width[c] = widths[c];
-        } else {
-            for (int c = 0; c < 256; ++c)
-                held.width[c] = AskWidth(dc, static_cast<BYTE>(c));
-        }
+        AskSteps(dc, held.steps);
         held.known = true;
     }
-    return held.width;
+    return held.steps;
 }
 
 int AdvancePen(HDC dc, BYTE character, int mode)
@@ -183,12 +186,10 @@ int AdvancePen(HDC dc, BYTE character, int mode)
         penX = 0;
         return 0;
     }
-    switch (byteKinds.kind[character]) {
-    case ByteKind::Measured: penX += WidthOf(dc, character); break;
-    case ByteKind::TabStep: penX = NextTabStop(penX); break;
-    case ByteKind::LineEnd:
-    case ByteKind::Dropped: break;
-    }
+    if (character == Tab)
+        penX = NextTabStop(penX);
+    else if (character != CarriageReturn && character != LineFeed)
+        penX += WidthOf(dc, character);
     return penX;
 }
 
