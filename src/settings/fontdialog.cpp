@@ -2,7 +2,7 @@
 
 #include <commdlg.h>
 
-#include "layout/layout.h"
+#include "layout/font.h"
 #include "res/resource.h"
 #include "vxctl/vxctl32.h"
 

@@ -86,7 +86,7 @@ void IndexCheckFailed(const char* file, int line, const char* what, long long in
 #endif
 
 // The checked build can walk and read the slow way, one width asked and one open made per byte
-// and per read, so that tests can hold the quick walks to it (plainwalks.h); the shipped library
+// and per read, so that tests can hold the quick walks to it (plainwalks.cpp); the shipped library
 // has only the quick ones.
 #ifdef TQV_CHECKED
 extern bool plainWalks;
