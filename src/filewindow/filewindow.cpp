@@ -56,6 +56,10 @@ int AllocTextBuffer(ViewState* state)
     return 1;
 }
 
+namespace {
+
+// Within a message being handled the file stays open from its first read on; otherwise each
+// read opens it anew. Every open is given back with DoneWithFile.
 HFILE OpenViewedFile(ViewState* state)
 {
     // Once an open has failed, the rest of the action reads nothing and says nothing more.
@@ -85,6 +89,8 @@ void DoneWithFile(ViewState* state, HFILE file)
     if (file != state->heldFile)
         _lclose(file);
 }
+
+}  // namespace
 
 void CloseHeldFile(ViewState* state)
 {

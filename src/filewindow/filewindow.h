@@ -9,12 +9,9 @@ enum SlideDirection { SlideBackward = 0, SlideForward = 1 };
 void ShowOpenError(HWND owner, const char* path);
 
 int AllocTextBuffer(ViewState* state);
-// Within a message being handled the file stays open from its first read on; otherwise each
-// read opens it anew. Every open is given back with DoneWithFile.
-HFILE OpenViewedFile(ViewState* state);
-void DoneWithFile(ViewState* state, HFILE file);
 // Closes the file kept open for the message now ending, if there is one.
 void CloseHeldFile(ViewState* state);
+// Used by the slides and the load; public for the tests, which read through it from a file they opened.
 void ReadChunk(HFILE file, ViewState* state, BYTE* destination, WORD count);
 // Nonzero when the buffer moved; 0 when the file could not be opened and nothing changed.
 int SlideBuffer(ViewState* state, int direction);

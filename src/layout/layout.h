@@ -18,6 +18,7 @@ void BreakAtWord(ViewState* state, int* count);
 void EnterNextBlock(ViewState* state);
 
 void PaintIfLoaded(HDC dc, ViewState* state);
+// What PaintIfLoaded draws; public for the tests, which paint into a context of their own.
 void PaintPage(ViewState* state, HDC dc);
 
 #ifdef TQV_CHECKED

@@ -7,6 +7,7 @@
 // Until a file is loaded and the window painted, the position and page geometry mean nothing.
 bool ReadyToMove(const ViewState* state);
 void OnKeyDown(HWND window, WPARAM key);
+// The movements of the keys; public for the tests, which move a viewer without its messages.
 void LineDown(ViewState* state);
 void LineUp(ViewState* state);
 void PageDown(ViewState* state);

@@ -6,6 +6,7 @@
 void ReadSettings(RECT* placement);
 void SaveSettings(HWND window, ViewState* state);
 void ChooseViewFont(HWND window);
+// The font dialog's hook; public for the tests, which call it on a dialog of their own.
 UINT_PTR CALLBACK FontDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The number forms of the file, shared with the tests.
