@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <dlgs.h>
+
 #include <cstdlib>
 
 namespace testing_support {
@@ -193,13 +196,13 @@ struct DialogDriving {
 
     static int LargestSizeIndex(HWND dialog)
     {
-        const int count = static_cast<int>(SendDlgItemMessageA(dialog, SizeList, CB_GETCOUNT, 0, 0));
+        const int count = static_cast<int>(SendDlgItemMessageA(dialog, cmb3, CB_GETCOUNT, 0, 0));
         int best = -1, bestSize = 0;
         for (int i = 0; i < count; ++i) {
             char text[32] = {};
-            if (SendDlgItemMessageA(dialog, SizeList, CB_GETLBTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof text))
+            if (SendDlgItemMessageA(dialog, cmb3, CB_GETLBTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof text))
                 continue;
-            SendDlgItemMessageA(dialog, SizeList, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            SendDlgItemMessageA(dialog, cmb3, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
             const int size = atoi(text);
             if (size > bestSize) {
                 bestSize = size;
@@ -225,10 +228,10 @@ struct DialogDriving {
         ++driver->ticks_;
         if (driver->ticks_ == 1) {
             Observe(driver, dialog);
-            PickByName(dialog, FontList, driver->face_);
-            PickByName(dialog, StyleList, driver->style_);
+            PickByName(dialog, cmb1, driver->face_);
+            PickByName(dialog, cmb2, driver->style_);
             if (driver->largest_)
-                Pick(dialog, SizeList, LargestSizeIndex(dialog));
+                Pick(dialog, cmb3, LargestSizeIndex(dialog));
             if (driver->probe_)
                 driver->probe_(dialog);
             Press(dialog, driver->press_ == FontDialogDriver::PressOk ? IDOK : IDCANCEL);

@@ -108,10 +108,4 @@ private:
     int ticks_ = 0;
 };
 
-// The dialog's own control ids (the common font dialog's).
-constexpr int FontList = 1136;   // cmb1
-constexpr int StyleList = 1137;  // cmb2
-constexpr int SizeList = 1138;   // cmb3
-constexpr int LowerCaseBox = 233;
-
 }  // namespace testing_support
