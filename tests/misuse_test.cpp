@@ -15,12 +15,6 @@ using namespace testing_support;
 namespace {
 
 constexpr char Prefix[] = "Morvanet for Win32 - ";
-constexpr int RecordWord = 4;
-
-ViewState* Record(HWND window)
-{
-    return reinterpret_cast<ViewState*>(GetWindowLongPtrA(window, RecordWord));
-}
 
 std::string Title(HWND window)
 {
@@ -32,7 +26,7 @@ std::string Title(HWND window)
 // The whole record as bytes, to show that a call changed none of it.
 std::string RecordBytes(HWND window)
 {
-    const ViewState* record = Record(window);
+    const ViewState* record = StateOf(window);
     return record == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(record), sizeof *record);
 }
 
@@ -72,7 +66,7 @@ struct Decoy {
     {
         WNDCLASSA decoyClass{};
         decoyClass.lpfnWndProc = DefWindowProcA;
-        decoyClass.cbWndExtra = 8;
+        decoyClass.cbWndExtra = ViewWindowExtra;
         decoyClass.hInstance = GetModuleHandleA(nullptr);
         decoyClass.lpszClassName = "MISUSEDECOY";
         RegisterClassA(&decoyClass);
@@ -184,7 +178,7 @@ TEST(HostMisuse, CommentLengthsAreHeldToTheFileAndTheBuffer)
         HWND window = library.showComment(nullptr, dir.File(c.file).c_str(), c.length);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(catcher.boxes().empty());
-        ViewState* record = Record(window);
+        ViewState* record = StateOf(window);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(GlobalSize(record->bufferHandle), BufferSize);
         auto shown = [&] { return std::string(reinterpret_cast<const char*>(record->buffer), record->fileSize); };
@@ -238,8 +232,8 @@ TEST(HostMisuse, LongPathsAreUsedOrRefusedWhole)
         HWND comment = library.showComment(nullptr, fits.c_str(), 6);
         ASSERT_NE(comment, nullptr);
         EXPECT_TRUE(catcher.boxes().empty());
-        EXPECT_STREQ(Record(comment)->path, fits.c_str());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Record(comment)->buffer), Record(comment)->fileSize),
+        EXPECT_STREQ(StateOf(comment)->path, fits.c_str());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(StateOf(comment)->buffer), StateOf(comment)->fileSize),
                   "name\r\n");
         DestroyWindow(comment);
     }
@@ -266,8 +260,8 @@ TEST(HostMisuse, LongPathsAreUsedOrRefusedWhole)
         EXPECT_EQ(catcher.boxes()[0].text, "Unable to open " + path + ".");
         EXPECT_EQ(catcher.boxes()[0].owner, comment);
         EXPECT_EQ(Title(comment), "Zip File Comment");
-        EXPECT_EQ(Record(comment)->path[0], '\0');
-        EXPECT_EQ(Record(comment)->loaded, 0);
+        EXPECT_EQ(StateOf(comment)->path[0], '\0');
+        EXPECT_EQ(StateOf(comment)->loaded, 0);
         // Nothing to show and nothing to reload: the keys say nothing more.
         for (WPARAM key : {VK_HOME, VK_NEXT, VK_END})
             SendMessageA(comment, WM_KEYDOWN, key, 0);
@@ -387,7 +381,7 @@ TEST(SettingsMisuse, UnusableSettingsFilesLeaveWindowsSaneAndLoseNothing)
         ASSERT_NE(viewer, nullptr);
         EXPECT_EQ(RectText(WindowRect(viewer)), c.placed);
         EXPECT_TRUE(IsWindowVisible(viewer));
-        EXPECT_EQ(Record(viewer)->wordWrap, c.wrap);
+        EXPECT_EQ(StateOf(viewer)->wordWrap, c.wrap);
         HWND comment = library.showComment(nullptr, dir.File("zip").c_str(), 7);
         ASSERT_NE(comment, nullptr);
         EXPECT_EQ(RectText(WindowRect(comment)), c.placed);
@@ -395,7 +389,7 @@ TEST(SettingsMisuse, UnusableSettingsFilesLeaveWindowsSaneAndLoseNothing)
         Settle(viewer);
         Settle(comment);
         // Whatever font the file names, the window shows rows of a real font.
-        EXPECT_GE(Record(viewer)->linesPerPage, c.rows);
+        EXPECT_GE(StateOf(viewer)->linesPerPage, c.rows);
         SendMessageA(viewer, WM_KEYDOWN, VK_NEXT, 0);
         SendMessageA(viewer, WM_KEYDOWN, VK_END, 0);
         Settle(viewer);

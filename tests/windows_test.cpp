@@ -15,8 +15,6 @@ namespace {
 
 constexpr char Prefix[] = "Morvanet for Win32 - ";
 constexpr DWORD ViewerStyle = 0x10fd0000;
-constexpr int RecordHandleWord = 0;
-constexpr int RecordWord = 4;
 
 // The two built DLLs copied into a fresh folder and loaded from there, as a host loads them.
 struct Library {
@@ -79,12 +77,6 @@ std::string Title(HWND window)
     char text[1024] = {};
     GetWindowTextA(window, text, sizeof text);
     return text;
-}
-
-// The library's record of a window; only the record's own fields are read, never its buffer.
-const ViewState* Record(HWND window)
-{
-    return reinterpret_cast<const ViewState*>(GetWindowLongPtrA(window, RecordWord));
 }
 
 bool HorizontalBarShown(HWND window)
@@ -329,7 +321,7 @@ TEST_F(ViewerTest, WordWrapFromTheSettingsAppliesToFileViewersOnly)
 
     EXPECT_TRUE(HorizontalBarShown(comment));
     EXPECT_TRUE(VerticalBarShown(comment));
-    EXPECT_EQ(Record(comment)->wordWrap, 0);
+    EXPECT_EQ(StateOf(comment)->wordWrap, 0);
     EXPECT_EQ(Snapshot(comment).InkBands(), 1);
 }
 
@@ -383,7 +375,7 @@ TEST_F(ViewerTest, SecondDispFileReplacesTheFileAndStartsAtItsTop)
     SendMessageA(viewer, WM_KEYDOWN, VK_RIGHT, 0);
     Settle(viewer);
     ASSERT_GT(GetScrollPos(viewer, SB_VERT), 0) << "the first file did not move";
-    ASSERT_GT(Record(viewer)->block * 50 + Record(viewer)->lineInBlock, 0u);
+    ASSERT_GT(StateOf(viewer)->block * 50 + StateOf(viewer)->lineInBlock, 0u);
     ASSERT_EQ(GetScrollPos(viewer, SB_HORZ), 1);
 
     ASSERT_NE(Disp(viewer, dir_.File("second.txt")), 0);
@@ -391,7 +383,7 @@ TEST_F(ViewerTest, SecondDispFileReplacesTheFileAndStartsAtItsTop)
     EXPECT_EQ(Title(viewer), std::string(Prefix) + "second.txt");
     EXPECT_EQ(GetScrollPos(viewer, SB_VERT), 0);
     EXPECT_EQ(GetScrollPos(viewer, SB_HORZ), 0);
-    const ViewState* record = Record(viewer);
+    const ViewState* record = StateOf(viewer);
     EXPECT_STREQ(record->path, dir_.File("second.txt").c_str());
     EXPECT_EQ(record->fileSize, second.size());
     EXPECT_EQ(record->block, 0u);
@@ -476,7 +468,7 @@ TEST_F(ViewerTest, PathsOfTwoHundredFiftySixCharactersAreRefusedWhole)
         EXPECT_EQ(catcher.boxes()[0].owner, viewer);
         // Nothing else changes: the earlier file stays named and shown.
         EXPECT_EQ(Title(viewer), title);
-        EXPECT_STREQ(Record(viewer)->path, fits.c_str());
+        EXPECT_STREQ(StateOf(viewer)->path, fits.c_str());
         Settle(viewer);
         EXPECT_TRUE(Snapshot(viewer).pixels == shown.pixels);
     }
@@ -487,7 +479,7 @@ TEST_F(ViewerTest, PathsOfTwoHundredFiftySixCharactersAreRefusedWhole)
     EXPECT_EQ(Title(comment), "Zip File Comment");
     ASSERT_EQ(catcher.boxes().size(), 1u);
     EXPECT_EQ(catcher.boxes()[0].text, "Unable to open " + tooLong + ".");
-    EXPECT_EQ(Record(comment)->path[0], '\0');
+    EXPECT_EQ(StateOf(comment)->path[0], '\0');
     Settle(comment);
     EXPECT_EQ(Snapshot(comment).InkBands(), 0);
 }
@@ -528,9 +520,9 @@ TEST_F(ViewerTest, DispFileRefusesEveryHandleButALiveFileViewer)
             EXPECT_EQ(Title(c.window), c.title) << c.what;
         }
     }
-    EXPECT_STREQ(Record(comment)->path, dir_.File("zip").c_str());
-    EXPECT_EQ(Record(comment)->fileSize, 11u);
-    EXPECT_STREQ(Record(lookalike)->path, "");
+    EXPECT_STREQ(StateOf(comment)->path, dir_.File("zip").c_str());
+    EXPECT_EQ(StateOf(comment)->fileSize, 11u);
+    EXPECT_STREQ(StateOf(lookalike)->path, "");
 }
 
 TEST_F(ViewerTest, WordWrapCommandTogglesWithAnyNotificationCode)
@@ -549,17 +541,17 @@ TEST_F(ViewerTest, WordWrapCommandTogglesWithAnyNotificationCode)
         SendMessageA(viewer, WM_KEYDOWN, VK_NEXT, 0);
         SendMessageA(viewer, WM_KEYDOWN, VK_RIGHT, 0);
         Settle(viewer);
-        ASSERT_GT(Record(viewer)->lineInBlock + Record(viewer)->block, 0u);
+        ASSERT_GT(StateOf(viewer)->lineInBlock + StateOf(viewer)->block, 0u);
         EXPECT_EQ(SendMessageA(viewer, WM_COMMAND, MAKEWPARAM(CMD_WORDWRAP, code), 0), 1);
         wrap ^= 1;
         Settle(viewer);
         EXPECT_EQ(WrapChecked(viewer), wrap == 1);
         EXPECT_EQ(HorizontalBarShown(viewer), wrap == 0);
         EXPECT_EQ(GetScrollPos(viewer, SB_VERT), 0);
-        EXPECT_EQ(Record(viewer)->block, 0u);
-        EXPECT_EQ(Record(viewer)->lineInBlock, 0u);
-        EXPECT_EQ(Record(viewer)->columnShift, 0);
-        EXPECT_EQ(Record(viewer)->wordWrap, wrap);
+        EXPECT_EQ(StateOf(viewer)->block, 0u);
+        EXPECT_EQ(StateOf(viewer)->lineInBlock, 0u);
+        EXPECT_EQ(StateOf(viewer)->columnShift, 0);
+        EXPECT_EQ(StateOf(viewer)->wordWrap, wrap);
     }
     // An even number of switches: back to the start, exactly as first shown.
     EXPECT_TRUE(Snapshot(viewer).pixels == start.pixels);
@@ -567,14 +559,14 @@ TEST_F(ViewerTest, WordWrapCommandTogglesWithAnyNotificationCode)
     // An unknown command changes nothing, not even the position.
     SendMessageA(viewer, WM_KEYDOWN, VK_NEXT, 0);
     Settle(viewer);
-    const DWORD line = Record(viewer)->lineInBlock;
+    const DWORD line = StateOf(viewer)->lineInBlock;
     const int position = GetScrollPos(viewer, SB_VERT);
     const Picture moved = Snapshot(viewer);
     EXPECT_EQ(SendMessageA(viewer, WM_COMMAND, 203, 0), 1);
     Settle(viewer);
     EXPECT_FALSE(WrapChecked(viewer));
     EXPECT_TRUE(HorizontalBarShown(viewer));
-    EXPECT_EQ(Record(viewer)->lineInBlock, line);
+    EXPECT_EQ(StateOf(viewer)->lineInBlock, line);
     EXPECT_EQ(GetScrollPos(viewer, SB_VERT), position);
     EXPECT_TRUE(Snapshot(viewer).pixels == moved.pixels);
 }
@@ -605,7 +597,7 @@ TEST_F(ViewerTest, ExitClosesTheWindowAndFreesItsMemory)
     ASSERT_NE(Disp(viewer, dir_.File("a.txt")), 0);
     Settle(viewer);
     auto record = reinterpret_cast<HGLOBAL>(GetWindowLongPtrA(viewer, RecordHandleWord));
-    HGLOBAL buffer = Record(viewer)->bufferHandle;
+    HGLOBAL buffer = StateOf(viewer)->bufferHandle;
     ASSERT_GE(GlobalSize(record), sizeof(ViewState));
     ASSERT_EQ(GlobalSize(buffer), BufferSize);
 
@@ -625,7 +617,7 @@ TEST_F(ViewerTest, ExitClosesTheWindowAndFreesItsMemory)
     ASSERT_NE(comment, nullptr);
     Settle(comment);
     record = reinterpret_cast<HGLOBAL>(GetWindowLongPtrA(comment, RecordHandleWord));
-    buffer = Record(comment)->bufferHandle;
+    buffer = StateOf(comment)->bufferHandle;
     SendMessageA(comment, WM_SYSCOMMAND, SC_CLOSE, 0);
     Pump();
     EXPECT_FALSE(IsWindow(comment));
@@ -650,7 +642,7 @@ TEST_F(ViewerTest, WindowProcedureAnswersAsItsMessageTableSays)
     EXPECT_EQ(call(WM_HSCROLL, SB_ENDSCROLL, 0), 1);
     // A key goes on to the default processing, whose result is returned.
     EXPECT_EQ(call(WM_KEYDOWN, VK_DOWN, 0), DefWindowProcA(viewer, WM_KEYDOWN, VK_DOWN, 0));
-    EXPECT_EQ(Record(viewer)->lineInBlock, 1u);
+    EXPECT_EQ(StateOf(viewer)->lineInBlock, 1u);
     // Everything else is the default processing's.
     EXPECT_EQ(call(WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(Title(viewer).size()));
     EXPECT_EQ(call(WM_NCHITTEST, 0, MAKELPARAM(0, 0)), DefWindowProcA(viewer, WM_NCHITTEST, 0, MAKELPARAM(0, 0)));
@@ -669,7 +661,7 @@ TEST_F(ViewerTest, FreshLibraryPaintsAViewerBeforeItsFirstFile)
         HWND viewer = fresh.browseFile(owner_);
         ASSERT_NE(viewer, nullptr);
         Settle(viewer);
-        EXPECT_EQ(Record(viewer)->linesPerPage, 0);
+        EXPECT_EQ(StateOf(viewer)->linesPerPage, 0);
         EXPECT_EQ(GetScrollPos(viewer, SB_VERT), 0);
         EXPECT_EQ(Snapshot(viewer).InkBands(), 0);
         // A first load that fails is painted while its message box is up.
