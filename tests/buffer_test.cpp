@@ -367,6 +367,28 @@ TEST_F(ViewFont, SelectAndRestoreLeaveNoFontBehind)
     EXPECT_EQ(GdiHeadroom(), before);
 }
 
+// For the screen the holder gets its context itself: the view font is selected into it, and each
+// use gives back the font and the context, so many uses leave the GDI headroom as it was.
+TEST_F(ViewFont, ScreenHolderGivesBackItsContextAndItsFont)
+{
+    UseViewFont("Courier", -13);
+    {
+        ViewFontDC view(Screen);
+        ASSERT_NE(view.dc(), nullptr);
+        char face[LF_FACESIZE] = {};
+        GetTextFaceA(view.dc(), sizeof face, face);
+        EXPECT_STREQ(face, "Courier");
+    }
+    const int before = GdiHeadroom();
+    ASSERT_GT(before, 1000);
+    for (int i = 0; i < 1000; ++i) {
+        ViewFontDC view(Screen);
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(view.dc(), &metrics);
+    }
+    EXPECT_EQ(GdiHeadroom(), before);
+}
+
 // The checked build stops at an index outside the buffer and says where and what.
 TEST(CheckedBuildDeathTest, IndexOutsideTheBufferEndsTheProgram)
 {

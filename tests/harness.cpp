@@ -225,13 +225,9 @@ void UseViewFont(const char* face, LONG height, BYTE pitchAndFamily)
 
 int CharWidth(BYTE character)
 {
-    HDC screen = GetDC(nullptr);
+    ViewFontDC view(Screen);
     INT width = 0;
-    {
-        ViewFontDC view(screen);
-        GetCharWidthA(view.dc(), character, character, &width);
-    }
-    ReleaseDC(nullptr, screen);
+    GetCharWidthA(view.dc(), character, character, &width);
     return width;
 }
 

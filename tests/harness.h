@@ -68,6 +68,8 @@ int GdiHeadroom();
 
 // The view font the tests use, set directly (the settings file is not involved).
 void UseViewFont(const char* face, LONG height, BYTE pitchAndFamily = 0);
+// The window of ViewFontDC(Screen): the holder gets the screen's context itself and releases it.
+constexpr HWND Screen = nullptr;
 // The width of one character in the view font, as the font itself answers.
 int CharWidth(BYTE character);
 

@@ -140,12 +140,8 @@ void CheckWalk(const WalkCase& c, int charWidth)
 
     EXPECT_EQ(SkipStarts(s), c.starts) << "SkipLine";
     if (c.byReference) {
-        HDC screen = GetDC(nullptr);
-        {
-            ViewFontDC font(screen);
-            EXPECT_EQ(ReferenceLineStarts(c.text, c.wordWrap, s->clientWidth, font.dc()), c.starts) << "reference";
-        }
-        ReleaseDC(nullptr, screen);
+        ViewFontDC font(Screen);
+        EXPECT_EQ(ReferenceLineStarts(c.text, c.wordWrap, s->clientWidth, font.dc()), c.starts) << "reference";
     }
 
     view.Rewind();
@@ -269,30 +265,25 @@ TEST_F(VariablePitchWalks, TabMovesThePenToTheNextStopOnly)
     const Case cases[] = {{0, 8 * a},       {1, 8 * a},       {8 * a - 1, 8 * a}, {8 * a, 16 * a},
                           {9 * a, 16 * a},  {71 * a, 72 * a}, {72 * a - 1, 72 * a}, {72 * a, 72 * a},
                           {72 * a + 1, 72 * a + 1},           {200 * a, 200 * a}};
-    HDC screen = GetDC(nullptr);
-    {
-        ViewFontDC view(screen);
-        for (const Case& c : cases) {
-            penX = c.from;
-            EXPECT_EQ(AdvancePen(view.dc(), '\t', PenAdvance), c.to) << "from " << c.from;
-            EXPECT_EQ(penX, c.to) << "from " << c.from;
-        }
-        penX = 123;
-        EXPECT_EQ(AdvancePen(view.dc(), 'x', PenReset), 0);
-        EXPECT_EQ(penX, 0);
+    ViewFontDC view(Screen);
+    for (const Case& c : cases) {
+        penX = c.from;
+        EXPECT_EQ(AdvancePen(view.dc(), '\t', PenAdvance), c.to) << "from " << c.from;
+        EXPECT_EQ(penX, c.to) << "from " << c.from;
     }
-    ReleaseDC(nullptr, screen);
+    penX = 123;
+    EXPECT_EQ(AdvancePen(view.dc(), 'x', PenReset), 0);
+    EXPECT_EQ(penX, 0);
 }
 
 // Bytes 0x80-0xFF are character codes of their own, not negative numbers or the average width.
 TEST_F(VariablePitchWalks, HighBytesAreMeasuredByTheirOwnWidth)
 {
-    HDC screen = GetDC(nullptr);
     int differing = 0;
     BYTE widest = 0x80;
     INT widestWidth = 0;
     {
-        ViewFontDC view(screen);
+        ViewFontDC view(Screen);
         for (int code = 0x80; code <= 0xFF; ++code) {
             INT width = 0;
             ASSERT_TRUE(GetCharWidthA(view.dc(), code, code, &width));
@@ -305,7 +296,6 @@ TEST_F(VariablePitchWalks, HighBytesAreMeasuredByTheirOwnWidth)
             }
         }
     }
-    ReleaseDC(nullptr, screen);
     ASSERT_GT(differing, 0) << "the font gives every high byte the average width; the test shows nothing";
     ASSERT_GT(widestWidth, avgCharWidth);
 

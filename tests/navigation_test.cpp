@@ -21,13 +21,9 @@ namespace {
 // The height of one row: the view font's tmHeight + 1, as the metrics give lineHeight.
 int RowHeight()
 {
-    HDC screen = GetDC(nullptr);
+    ViewFontDC view(Screen);
     TEXTMETRICA metrics{};
-    {
-        ViewFontDC view(screen);
-        GetTextMetricsA(view.dc(), &metrics);
-    }
-    ReleaseDC(nullptr, screen);
+    GetTextMetricsA(view.dc(), &metrics);
     return metrics.tmHeight + 1;
 }
 
@@ -208,12 +204,10 @@ protected:
 
     void Recount()
     {
-        HDC screen = GetDC(nullptr);
         {
-            ViewFontDC view(screen);
+            ViewFontDC view(Screen);
             starts_ = ReferenceLineStarts(text_, state()->wordWrap != 0, state()->clientWidth, view.dc());
         }
-        ReleaseDC(nullptr, screen);
         // The end of the file, where a line after the last would start.
         starts_.push_back(static_cast<DWORD>(text_.size()));
     }
