@@ -53,18 +53,6 @@ RECT WorkArea()
     return area;
 }
 
-// Numbered short lines: no wrap, so row r of a page shows line top + r.
-std::string NumberedLines(int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        char line[32];
-        wsprintfA(line, "Line %04d of the file\r\n", i);
-        text += line;
-    }
-    return text;
-}
-
 // The start offset of each line of the text.
 std::vector<DWORD> LineStarts(const std::string& text)
 {
@@ -144,16 +132,10 @@ bool UpdateOutside(HWND window, RECT screenRect, RECT* box)
 // The module-wide values the dialog changes, put back after each test; the platform as chosen.
 class FontDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedPlatform_ = platformId;
-        savedFont_ = viewFont;
-        UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
-    }
+    void SetUp() override { savedPlatform_ = platformId; }
     void TearDown() override
     {
         platformId = savedPlatform_;
-        viewFont = savedFont_;
         PumpMessages();
     }
     struct Metrics {
@@ -174,7 +156,7 @@ protected:
 
 private:
     DWORD savedPlatform_ = 0;
-    LOGFONTA savedFont_{};
+    ScopedViewFont font_{DefaultFont};
 };
 
 // What a colour message sent to the open dialog does to an opaque device context.
@@ -367,7 +349,7 @@ TEST_F(FontDialogTest, CancelChangesNothingAndAsksForNoRepaint)
         SCOPED_TRACE(::testing::Message() << "platform " << platform);
         platformId = platform;
         TempDir dir;
-        MovedViewer moved(700, 520, dir, NumberedLines(300));
+        MovedViewer moved(700, 520, dir, NumberedLines(300, 23, "\r\n"));
         ASSERT_NE(moved.viewer.state(), nullptr);
         UpdateTextMetrics(moved.viewer.window());
         const LOGFONTA fontBefore = viewFont;
@@ -405,9 +387,9 @@ TEST_F(FontDialogTest, OkWithALargerFontKeepsTheTopLineAndFitsFewerLines)
     for (DWORD platform : {DWORD(VER_PLATFORM_WIN32_NT), DWORD(VER_PLATFORM_WIN32_WINDOWS)}) {
         SCOPED_TRACE(::testing::Message() << "platform " << platform);
         platformId = platform;
-        UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
+        UseViewFont(DefaultFont);
         TempDir dir;
-        MovedViewer moved(700, 520, dir, NumberedLines(300));
+        MovedViewer moved(700, 520, dir, NumberedLines(300, 23, "\r\n"));
         ASSERT_NE(moved.viewer.state(), nullptr);
         UpdateTextMetrics(moved.viewer.window());
         moved.viewer.Paint();
@@ -446,7 +428,7 @@ TEST_F(FontDialogTest, TwoOpenViewersBothDrawWithTheNewFont)
 {
     platformId = VER_PLATFORM_WIN32_NT;
     TempDir dir;
-    const std::string text = NumberedLines(200);
+    const std::string text = NumberedLines(200, 23, "\r\n");
     MovedViewer asking(420, 360, dir, text);
     Viewer other(420, 360);
     ASSERT_NE(asking.viewer.state(), nullptr);
@@ -551,8 +533,8 @@ TEST(FontDialogSettings, ANewWindowTakesTheFilesSevenFontFieldsAndKeepsTheDialog
         "weight=400\r\noutprecision=1\r\nclipprecision=2\r\nquality=1\r\nfacename=DejaVu Sans\r\n";
     library.WriteIni(original);
     const std::string fileFont = FileFont(library);
-    const std::string text = library.dir().File("a.txt");
-    WriteBytes(text, NumberedLines(50));
+    const std::string text = library.File("a.txt");
+    WriteBytes(text, NumberedLines(50, 23, "\r\n"));
 
     // A viewer made and closed at once offers the file's font and leaves it as it was.
     {

@@ -161,7 +161,6 @@ class FixedPitchWalks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UseViewFont("Courier", -13, FIXED_PITCH | FF_MODERN);
         width_ = CharWidth('a');
         ASSERT_GT(width_, 0);
         for (BYTE c : std::string("bcdefghijklmnopqrstuvwxyzX -"))
@@ -169,7 +168,7 @@ protected:
         TextView probe("x");  // the metrics come with a load
         ASSERT_TRUE(probe.loaded());
     }
-    void TearDown() override { UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS); }
+    ScopedViewFont font_{{"Courier", -13, FIXED_PITCH | FF_MODERN}};
     int width_ = 0;
 };
 
@@ -247,11 +246,11 @@ class VariablePitchWalks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
         TextView probe("x");
         ASSERT_TRUE(probe.loaded());
         ASSERT_GT(avgCharWidth, 0);
     }
+    ScopedViewFont font_{DefaultFont};
 };
 
 // The pen from 0, from a stop, between stops, at the last stop and past it.
@@ -469,15 +468,11 @@ TEST_F(SkippingWalk, WalksFromTheBufferEndSlideFirst)
 // characters they must end every display line at the same byte, in any width, font and wrap.
 TEST(WalksAgree, OnRandomTextsInManyWidths)
 {
-    struct Font {
-        const char* face;
-        LONG height;
-        BYTE pitch;
-    };
-    const Font fonts[] = {{"MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS}, {"Courier", -13, FIXED_PITCH | FF_MODERN}};
+    const FontChoice fonts[] = {DefaultFont, {"Courier", -13, FIXED_PITCH | FF_MODERN}};
     const int maxLines[] = {40, 300, 1000};
-    for (const Font& font : fonts) {
-        UseViewFont(font.face, font.height, font.pitch);
+    ScopedViewFont kept;
+    for (const FontChoice& font : fonts) {
+        UseViewFont(font);
         for (unsigned seed = 1; seed <= 10; ++seed) {
             const int maxLine = maxLines[seed % 3];
             const std::string text = RandomText(seed * 7919, 20000, maxLine, seed % 2 == 0);
@@ -518,21 +513,6 @@ TEST(WalksAgree, OnRandomTextsInManyWidths)
             }
         }
     }
-    UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
-}
-
-// Text of numbered lines of one length, so line k begins at k * length.
-std::string NumberedLines(int lines, int length)
-{
-    std::string text;
-    char number[16];
-    for (int k = 0; k < lines; ++k) {
-        wsprintfA(number, "line %d", k);
-        std::string line = number;
-        line.resize(length - 1, '.');
-        text += line + "\n";
-    }
-    return text;
 }
 
 class PagePainting : public VariablePitchWalks {};

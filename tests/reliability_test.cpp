@@ -32,7 +32,7 @@ bool LongRun()
 void End(Viewer& viewer)
 {
     viewer.Key(VK_END);
-    viewer.Pump();
+    PumpMessages();
     viewer.Paint();
 }
 
@@ -368,7 +368,7 @@ private:
         if (when_ == When::WithinTheAction) {
             ASSERT_NO_FATAL_FAILURE(MakeFault());
         }
-        viewer_.Pump();
+        PumpMessages();
         viewer_.Paint();
         restore_.reset();
     }
