@@ -301,23 +301,19 @@ TEST(SlidingBuffer, FilesOfTwoGigabytesOrMoreAreCapped)
 
 class ViewFont : public ::testing::Test {
 protected:
-    void TearDown() override { UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS); }
+    ScopedViewFont font_;
 };
 
 // lineHeight and the tab stops follow the font's own metrics, after every load.
 TEST_F(ViewFont, MetricsComeFromTheFont)
 {
-    struct Face {
-        const char* name;
-        LONG height;
-    };
-    const Face faces[] = {{"MS Sans Serif", -11}, {"Courier", -13}, {"DejaVu Sans Mono", -16}, {"Tahoma", -24}};
+    const FontChoice faces[] = {{"MS Sans Serif", -11}, {"Courier", -13}, {"DejaVu Sans Mono", -16}, {"Tahoma", -24}};
     TempDir dir;
     WriteBytes(dir.File("a.txt"), "text\n");
     Viewer viewer(300, 200);
-    for (const Face& face : faces) {
-        SCOPED_TRACE(face.name);
-        UseViewFont(face.name, face.height);
+    for (const FontChoice& face : faces) {
+        SCOPED_TRACE(face.face);
+        UseViewFont(face);
         lineHeight = avgCharWidth = 0;
         ASSERT_NE(viewer.Load(dir.File("a.txt")), 0);
         TEXTMETRICA metrics{};
@@ -340,7 +336,7 @@ TEST_F(ViewFont, SelectAndRestoreLeaveNoFontBehind)
 {
     Viewer viewer(300, 200);
     Canvas canvas(10, 10, RGB(0, 0, 0));
-    UseViewFont("Courier", -13);
+    UseViewFont({"Courier", -13});
     HFONT mine = CreateFontA(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
     HGDIOBJ original = SelectObject(canvas.dc(), mine);
     HFONT previous = SelectViewFont(canvas.dc());
@@ -363,6 +359,28 @@ TEST_F(ViewFont, SelectAndRestoreLeaveNoFontBehind)
         { ViewFontDC view(viewer.window()); }
         { ViewFontDC view(canvas.dc()); }
         UpdateTextMetrics(viewer.window());
+    }
+    EXPECT_EQ(GdiHeadroom(), before);
+}
+
+// For the screen the holder gets its context itself: the view font is selected into it, and each
+// use gives back the font and the context, so many uses leave the GDI headroom as it was.
+TEST_F(ViewFont, ScreenHolderGivesBackItsContextAndItsFont)
+{
+    UseViewFont({"Courier", -13});
+    {
+        ViewFontDC view(Screen);
+        ASSERT_NE(view.dc(), nullptr);
+        char face[LF_FACESIZE] = {};
+        GetTextFaceA(view.dc(), sizeof face, face);
+        EXPECT_STREQ(face, "Courier");
+    }
+    const int before = GdiHeadroom();
+    ASSERT_GT(before, 1000);
+    for (int i = 0; i < 1000; ++i) {
+        ViewFontDC view(Screen);
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(view.dc(), &metrics);
     }
     EXPECT_EQ(GdiHeadroom(), before);
 }

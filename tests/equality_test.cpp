@@ -17,19 +17,9 @@ using namespace testing_support;
 
 namespace {
 
-struct Font {
-    const char* face;
-    LONG height;
-    BYTE pitchAndFamily;
-};
-const Font Sans = {"MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS};
-const Font Fixed = {"Courier", -13, FIXED_PITCH | FF_MODERN};
-const Font Tahoma = {"Tahoma", -16, VARIABLE_PITCH | FF_SWISS};
-
-void Use(const Font& font)
-{
-    UseViewFont(font.face, font.height, font.pitchAndFamily);
-}
+const FontChoice Sans = DefaultFont;
+const FontChoice Fixed = {"Courier", -13, FIXED_PITCH | FF_MODERN};
+const FontChoice Tahoma = {"Tahoma", -16, VARIABLE_PITCH | FF_SWISS};
 
 // Random text with, here and there, any byte at all: NUL, lone CR, LF, tab, codes above 0x7F.
 std::string Seasoned(unsigned seed, size_t bytes, int maxLine, bool crlf)
@@ -114,7 +104,7 @@ struct Config {
     int text;  // index into the texts
     bool wrap;
     int width, height;
-    Font font, otherFont;
+    FontChoice font, otherFont;
 };
 
 // One scripted session on a fresh viewer, every operation through the window procedure as the
@@ -122,7 +112,7 @@ struct Config {
 std::vector<Record> Session(const Config& c, const std::string& path, bool plain)
 {
     plainWalks = plain;
-    Use(c.font);
+    ScopedViewFont font(c.font);
     std::vector<Record> records;
     {
         Viewer viewer(c.width, c.height);
@@ -132,7 +122,7 @@ std::vector<Record> Session(const Config& c, const std::string& path, bool plain
         // The pump hands over what the action posted and the paint it asked for.
         auto step = [&](const std::string& name, auto&& action) {
             action();
-            viewer.Pump();
+            PumpMessages();
             records.push_back(Take(s, name));
         };
         auto thumb = [&](int numerator, int denominator) {
@@ -162,7 +152,7 @@ std::vector<Record> Session(const Config& c, const std::string& path, bool plain
             step("LineUp after the jumps " + std::to_string(i), [&] { viewer.Key(VK_UP); });
         // Another font between two messages: the widths of the first must not carry over.
         step("Home in another font", [&] {
-            Use(c.otherFont);
+            UseViewFont(c.otherFont);
             viewer.Key(VK_HOME);
         });
         thumb(2, 3);
@@ -173,17 +163,13 @@ std::vector<Record> Session(const Config& c, const std::string& path, bool plain
         step("LineUp, wrap switched", [&] { viewer.Key(VK_UP); });
     }
     plainWalks = false;
-    Use(Sans);
     return records;
 }
 
 class QuickWalks : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        plainWalks = false;
-        Use(Sans);
-    }
+    void TearDown() override { plainWalks = false; }
+    ScopedViewFont font_;
 };
 
 TEST_F(QuickWalks, GiveThePlainWalksResultsForEveryOperation)
@@ -239,7 +225,7 @@ TEST_F(QuickWalks, GiveThePlainWalksResultsForEveryOperation)
 // A held context answers from its own font; any other context is asked as ever.
 TEST_F(QuickWalks, WidthsComeFromTheContextTheWalkIsGiven)
 {
-    Use(Tahoma);
+    UseViewFont(Tahoma);
     Viewer viewer(300, 200);
     UpdateTextMetrics(viewer.window());
     Canvas canvas(10, 10, RGB(255, 255, 255));
@@ -328,7 +314,7 @@ TEST_F(QuickWalks, NoHandleStaysOpenAfterAMessage)
         for (const Action& action : actions) {
             SCOPED_TRACE(action.name);
             action.run(viewer);
-            viewer.Pump();
+            PumpMessages();
             EXPECT_TRUE(FileIsFree(path));
             viewer.Paint();
             EXPECT_TRUE(FileIsFree(path));
@@ -341,7 +327,7 @@ TEST_F(QuickWalks, NoHandleStaysOpenAfterAMessage)
     lstrcpyA(viewer.state()->path, path.c_str());
     viewer.Key(VK_HOME);
     viewer.Key(VK_END);
-    viewer.Pump();
+    PumpMessages();
     viewer.Paint();
     ASSERT_TRUE(DeleteFileA(path.c_str()));
     WriteBytes(path, std::string(30000, 'y'));
@@ -362,10 +348,10 @@ TEST_F(QuickWalks, AFileGoneIsReportedOncePerMessage)
     MessageBoxCatcher boxes;
     ASSERT_TRUE(DeleteFileA(path.c_str()));
     viewer.Key(VK_END);
-    viewer.Pump();
+    PumpMessages();
     EXPECT_EQ(boxes.boxes().size(), 1u);
     viewer.VScroll(SB_THUMBPOSITION, 3000);
-    viewer.Pump();
+    PumpMessages();
     EXPECT_EQ(boxes.boxes().size(), 2u);
     for (const CaughtBox& box : boxes.boxes())
         EXPECT_EQ(box.text, "Unable to open " + path + ".");

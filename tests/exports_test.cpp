@@ -275,8 +275,9 @@ TEST_F(DllFile, ControlLibraryExportsItsHelpersPlainAndNeedsOnlySystemDlls)
 // What was read from the file is what the loader binds: each name and its ordinal reach one address.
 TEST_F(DllFile, LoaderBindsEachCallByNameAndByOrdinalAlike)
 {
-    HMODULE module = LoadLibraryA(Built("TQV32.dll").c_str());
-    ASSERT_NE(module, nullptr);
+    LoadedLibrary library;
+    ASSERT_NE(library.module(), nullptr);
+    const HMODULE module = library.module();
     const char* names[] = {"BrowseFile", "DispFile", "ShowComment", "ViewWndProc"};
     for (WORD ordinal = 1; ordinal <= 4; ++ordinal) {
         SCOPED_TRACE(names[ordinal - 1]);
@@ -289,7 +290,6 @@ TEST_F(DllFile, LoaderBindsEachCallByNameAndByOrdinalAlike)
         for (const std::string& decorated : {stdcall, "_" + stdcall})
             EXPECT_EQ(GetProcAddress(module, decorated.c_str()), nullptr) << decorated;
     }
-    FreeLibrary(module);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // the library, and the control library that frames and colours it.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+// The common font dialog's control ids, which the template keeps.
+#include <dlgs.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,7 +22,10 @@ using namespace testing_support;
 
 namespace {
 
-constexpr int FrameIds[] = {IDC_FONTFRAME, IDC_STYLEFRAME, IDC_SIZEFRAME, 1073};
+// The frames of the face, style and size lists, and of the sample.
+constexpr int FrameIds[] = {IDC_FONTFRAME, IDC_STYLEFRAME, IDC_SIZEFRAME, grp2};
+// The face, style and size lists.
+constexpr int Lists[] = {cmb1, cmb2, cmb3};
 
 COLORREF Rgb(DWORD pixel)  // a Shot's 0x00RRGGBB as a COLORREF
 {
@@ -44,18 +51,6 @@ RECT WorkArea()
     RECT area{};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     return area;
-}
-
-// Numbered short lines: no wrap, so row r of a page shows line top + r.
-std::string NumberedLines(int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        char line[32];
-        wsprintfA(line, "Line %04d of the file\r\n", i);
-        text += line;
-    }
-    return text;
 }
 
 // The start offset of each line of the text.
@@ -137,16 +132,10 @@ bool UpdateOutside(HWND window, RECT screenRect, RECT* box)
 // The module-wide values the dialog changes, put back after each test; the platform as chosen.
 class FontDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedPlatform_ = platformId;
-        savedFont_ = viewFont;
-        UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
-    }
+    void SetUp() override { savedPlatform_ = platformId; }
     void TearDown() override
     {
         platformId = savedPlatform_;
-        viewFont = savedFont_;
         PumpMessages();
     }
     struct Metrics {
@@ -167,7 +156,7 @@ protected:
 
 private:
     DWORD savedPlatform_ = 0;
-    LOGFONTA savedFont_{};
+    ScopedViewFont font_{DefaultFont};
 };
 
 // What a colour message sent to the open dialog does to an opaque device context.
@@ -211,7 +200,7 @@ TEST_F(FontDialogTest, OnWin32sAndNtTheTemplateComesCentredCaptionedAndWithoutLo
         FontDialogDriver driver(FontDialogDriver::PressCancel);
         driver.WhileOpen([&](HWND dialog) {
             staticColour = ProbeColour(dialog, WM_CTLCOLORSTATIC, IDC_FONTFRAME);
-            editColour = ProbeColour(dialog, WM_CTLCOLOREDIT, FontList);
+            editColour = ProbeColour(dialog, WM_CTLCOLOREDIT, cmb1);
         });
         ChooseViewFont(viewer.window());
 
@@ -230,11 +219,11 @@ TEST_F(FontDialogTest, OnWin32sAndNtTheTemplateComesCentredCaptionedAndWithoutLo
             EXPECT_EQ(frame->text, labels[i]);
             EXPECT_TRUE(frame->visible);
         }
-        const SeenControl* lowerCase = seen.Control(LowerCaseBox);
+        const SeenControl* lowerCase = seen.Control(IDC_LOWERCASE);
         ASSERT_NE(lowerCase, nullptr);
         EXPECT_EQ(lowerCase->text, "&Lower case");
         EXPECT_FALSE(lowerCase->visible);
-        for (int list : {FontList, StyleList, SizeList}) {
+        for (int list : Lists) {
             const SeenControl* control = seen.Control(list);
             ASSERT_NE(control, nullptr);
             EXPECT_TRUE(control->visible);
@@ -268,17 +257,17 @@ TEST_F(FontDialogTest, OnWindows9xTheSystemsOwnDialogWithoutHook)
     ASSERT_NE(viewer.window(), nullptr);
     ColourProbe staticColour;
     FontDialogDriver driver(FontDialogDriver::PressCancel);
-    driver.WhileOpen([&](HWND dialog) { staticColour = ProbeColour(dialog, WM_CTLCOLORSTATIC, FontList); });
+    driver.WhileOpen([&](HWND dialog) { staticColour = ProbeColour(dialog, WM_CTLCOLORSTATIC, cmb1); });
     ChooseViewFont(viewer.window());
 
     const SeenDialog& seen = driver.seen();
     ASSERT_TRUE(seen.appeared);
     EXPECT_FALSE(seen.stuck);
     EXPECT_NE(seen.caption, "Morvanet for Win32");
-    EXPECT_EQ(seen.Control(LowerCaseBox), nullptr);
+    EXPECT_EQ(seen.Control(IDC_LOWERCASE), nullptr);
     for (const SeenControl& control : seen.controls)
         EXPECT_NE(control.className, VXBLACKRECT_CLASS) << "control " << control.id;
-    ASSERT_NE(seen.Control(FontList), nullptr) << "not the font dialog";
+    ASSERT_NE(seen.Control(cmb1), nullptr) << "not the font dialog";
     // No hook: nothing makes a static's text transparent.
     EXPECT_EQ(staticColour.modeAfter, OPAQUE);
 }
@@ -360,7 +349,7 @@ TEST_F(FontDialogTest, CancelChangesNothingAndAsksForNoRepaint)
         SCOPED_TRACE(::testing::Message() << "platform " << platform);
         platformId = platform;
         TempDir dir;
-        MovedViewer moved(700, 520, dir, NumberedLines(300));
+        MovedViewer moved(700, 520, dir, NumberedLines(300, 23, "\r\n"));
         ASSERT_NE(moved.viewer.state(), nullptr);
         UpdateTextMetrics(moved.viewer.window());
         const LOGFONTA fontBefore = viewFont;
@@ -398,9 +387,9 @@ TEST_F(FontDialogTest, OkWithALargerFontKeepsTheTopLineAndFitsFewerLines)
     for (DWORD platform : {DWORD(VER_PLATFORM_WIN32_NT), DWORD(VER_PLATFORM_WIN32_WINDOWS)}) {
         SCOPED_TRACE(::testing::Message() << "platform " << platform);
         platformId = platform;
-        UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
+        UseViewFont(DefaultFont);
         TempDir dir;
-        MovedViewer moved(700, 520, dir, NumberedLines(300));
+        MovedViewer moved(700, 520, dir, NumberedLines(300, 23, "\r\n"));
         ASSERT_NE(moved.viewer.state(), nullptr);
         UpdateTextMetrics(moved.viewer.window());
         moved.viewer.Paint();
@@ -439,7 +428,7 @@ TEST_F(FontDialogTest, TwoOpenViewersBothDrawWithTheNewFont)
 {
     platformId = VER_PLATFORM_WIN32_NT;
     TempDir dir;
-    const std::string text = NumberedLines(200);
+    const std::string text = NumberedLines(200, 23, "\r\n");
     MovedViewer asking(420, 360, dir, text);
     Viewer other(420, 360);
     ASSERT_NE(asking.viewer.state(), nullptr);
@@ -516,7 +505,7 @@ std::string FileFont(const LoadedLibrary& library)
 std::string OfferedFont(const SeenDialog& seen)
 {
     std::string offered;
-    for (int list : {FontList, StyleList, SizeList}) {
+    for (int list : Lists) {
         const SeenControl* control = seen.Control(list);
         offered += (control != nullptr ? control->text : std::string("(no list)")) + "|";
     }
@@ -544,8 +533,8 @@ TEST(FontDialogSettings, ANewWindowTakesTheFilesSevenFontFieldsAndKeepsTheDialog
         "weight=400\r\noutprecision=1\r\nclipprecision=2\r\nquality=1\r\nfacename=DejaVu Sans\r\n";
     library.WriteIni(original);
     const std::string fileFont = FileFont(library);
-    const std::string text = library.dir().File("a.txt");
-    WriteBytes(text, NumberedLines(50));
+    const std::string text = library.File("a.txt");
+    WriteBytes(text, NumberedLines(50, 23, "\r\n"));
 
     // A viewer made and closed at once offers the file's font and leaves it as it was.
     {
@@ -753,25 +742,25 @@ TEST(FontDialogTemplate, TheBuiltResourceHoldsTheDialogAndItsNineteenControlsInT
     EXPECT_EQ(dialog.face, "MS Sans Serif");
 
     const TemplateItem expected[] = {
-        {0x50210B51, 0, 12, 13, 94, 54, 1136, "COMBOBOX", ""},
-        {0x50210801, 0, 120, 13, 64, 54, 1137, "COMBOBOX", ""},
-        {0x50210B11, 0, 12, 82, 32, 54, 1138, "COMBOBOX", ""},
+        {0x50210B51, 0, 12, 13, 94, 54, cmb1, "COMBOBOX", ""},
+        {0x50210801, 0, 120, 13, 64, 54, cmb2, "COMBOBOX", ""},
+        {0x50210B11, 0, 12, 82, 32, 54, cmb3, "COMBOBOX", ""},
         {0x50030001, 0, 200, 6, 43, 14, IDOK, "BUTTON", "OK"},
         {0x50030000, 0, 200, 23, 43, 14, IDCANCEL, "BUTTON", "Cancel"},
-        {0x50030000, 0, 200, 40, 43, 14, 1026, "BUTTON", "&Apply"},
-        {0x50030000, 0, 200, 57, 43, 14, 1038, "BUTTON", "&Help"},
-        {0x50020000, 0, 16, 20, 84, 34, 1072, "BUTTON", "Effects"},
-        {0x50010003, 0, 25, 32, 49, 10, 1040, "BUTTON", "Stri&keout"},
-        {0x50000003, 0, 30, 38, 51, 10, 1041, "BUTTON", "&Underline"},
-        {0x50020000, 0, 18, 110, 30, 9, 1091, "STATIC", "&Color:"},
-        {0x50A10253, 0, 8, 116, 84, 100, 1139, "COMBOBOX", ""},
-        {0x40000080, 0, 19, 41, 160, 20, 1093, "STATIC", ""},
-        {0x40020081, 0, 67, 83, 149, 37, 1092, "STATIC", "AaBbYyZz"},
-        {0x50010003, 0, 65, 132, 113, 12, 233, "BUTTON", "&Lower case"},
-        {0x50000000, 0, 7, 3, 102, 67, 1027, "VXBLACKRECT", "Font"},
-        {0x50000000, 0, 116, 3, 71, 67, 1028, "VXBLACKRECT", "Font Style"},
-        {0x50000000, 0, 7, 75, 40, 65, 1029, "VXBLACKRECT", "Size"},
-        {0x50030000, 0, 61, 75, 160, 49, 1073, "VXBLACKRECT", "Sample"},
+        {0x50030000, 0, 200, 40, 43, 14, psh3, "BUTTON", "&Apply"},
+        {0x50030000, 0, 200, 57, 43, 14, pshHelp, "BUTTON", "&Help"},
+        {0x50020000, 0, 16, 20, 84, 34, grp1, "BUTTON", "Effects"},
+        {0x50010003, 0, 25, 32, 49, 10, chx1, "BUTTON", "Stri&keout"},
+        {0x50000003, 0, 30, 38, 51, 10, chx2, "BUTTON", "&Underline"},
+        {0x50020000, 0, 18, 110, 30, 9, stc4, "STATIC", "&Color:"},
+        {0x50A10253, 0, 8, 116, 84, 100, cmb4, "COMBOBOX", ""},
+        {0x40000080, 0, 19, 41, 160, 20, stc6, "STATIC", ""},
+        {0x40020081, 0, 67, 83, 149, 37, stc5, "STATIC", "AaBbYyZz"},
+        {0x50010003, 0, 65, 132, 113, 12, IDC_LOWERCASE, "BUTTON", "&Lower case"},
+        {0x50000000, 0, 7, 3, 102, 67, IDC_FONTFRAME, "VXBLACKRECT", "Font"},
+        {0x50000000, 0, 116, 3, 71, 67, IDC_STYLEFRAME, "VXBLACKRECT", "Font Style"},
+        {0x50000000, 0, 7, 75, 40, 65, IDC_SIZEFRAME, "VXBLACKRECT", "Size"},
+        {0x50030000, 0, 61, 75, 160, 49, grp2, "VXBLACKRECT", "Sample"},
     };
     ASSERT_EQ(dialog.items.size(), std::size(expected));
     for (size_t i = 0; i < dialog.items.size(); ++i) {
@@ -1030,7 +1019,7 @@ TEST_F(FontDialogTest, TheOpenDialogShowsFourFramedPartsWithTheirLabels)
     std::vector<RECT> covered;
     for (const SeenControl& control : seen.controls) {
         const bool frame = control.className == VXBLACKRECT_CLASS;
-        if (!frame && (control.visible || control.id == 1092))
+        if (!frame && (control.visible || control.id == stc5))
             covered.push_back(control.rect);
     }
     HFONT font = CreateFontIndirectA(&seen.dialogFont);
@@ -1043,7 +1032,7 @@ TEST_F(FontDialogTest, TheOpenDialogShowsFourFramedPartsWithTheirLabels)
     }
     DeleteObject(font);
     // And what they enclose shows: the three lists on their window colour, the sample's ink.
-    for (int list : {FontList, StyleList, SizeList}) {
+    for (int list : Lists) {
         SCOPED_TRACE(::testing::Message() << "list " << list);
         const SeenControl* control = seen.Control(list);
         ASSERT_NE(control, nullptr);
@@ -1053,7 +1042,7 @@ TEST_F(FontDialogTest, TheOpenDialogShowsFourFramedPartsWithTheirLabels)
                 window += Rgb(seen.shot.At(x, y)) == GetSysColor(COLOR_WINDOW);
         EXPECT_GT(window, all / 2) << window << " of " << all << " pixels in the window colour";
     }
-    const SeenControl* sample = seen.Control(1092);
+    const SeenControl* sample = seen.Control(stc5);
     ASSERT_NE(sample, nullptr);
     int ink = 0;
     for (int y = sample->rect.top; y < sample->rect.bottom; ++y)

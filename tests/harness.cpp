@@ -8,6 +8,7 @@
 
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
+#include "res/resource.h"
 #include "window/window.h"
 
 namespace testing_support {
@@ -70,6 +71,19 @@ LRESULT CALLBACK CatchBoxes(int code, WPARAM wParam, LPARAM lParam)
 bool IsBreak(BYTE byte)
 {
     return byte == ' ' || byte == '-' || byte == '\t' || byte == 0;
+}
+
+struct OwnWindows {
+    HMODULE module;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM data)
+{
+    auto* own = reinterpret_cast<OwnWindows*>(data);
+    if (reinterpret_cast<HMODULE>(GetClassLongPtrA(window, GCLP_HMODULE)) == own->module)
+        own->windows.push_back(window);
+    return TRUE;
 }
 
 }  // namespace
@@ -175,6 +189,123 @@ std::string RandomText(unsigned seed, size_t bytes, int maxLine, bool crlf)
     return text;
 }
 
+std::string NumberedLines(int count, int length, const char* lineEnd)
+{
+    const std::string end = lineEnd;
+    std::string text;
+    text.reserve(static_cast<size_t>(count) * length);
+    for (int k = 0; k < count; ++k) {
+        std::string line = std::to_string(k);
+        line.resize(length - end.size(), '.');
+        text += line + end;
+    }
+    return text;
+}
+
+LoadedLibrary::LoadedLibrary(const std::string& folder) : folder_(folder)
+{
+    if (folder_.empty()) {
+        own_ = std::make_unique<TempDir>();
+        folder_ = own_->path();
+    }
+    const std::string from = ProgramFolder();
+    for (const char* name : {"VXCTL32.dll", "TQV32.dll"})
+        if (!CopyFileA((from + "\\" + name).c_str(), File(name).c_str(), FALSE)) {
+            ADD_FAILURE() << "cannot copy " << name << " from " << from << " to " << folder_;
+            return;
+        }
+    // The control library is looked for beside the library first, as in a host's folder.
+    module_ = LoadLibraryExA(File("TQV32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module_ == nullptr) {
+        ADD_FAILURE() << "cannot load " << File("TQV32.dll");
+        return;
+    }
+    // Another copy already in the process would hold other settings and other module state.
+    char loadedFrom[MAX_PATH] = {};
+    GetModuleFileNameA(module_, loadedFrom, sizeof loadedFrom);
+    if (lstrcmpiA(loadedFrom, File("TQV32.dll").c_str()) != 0)
+        ADD_FAILURE() << "the library came from " << loadedFrom;
+    browseFile = ProcAddress<TQV_BrowseFile>(module_, "BrowseFile");
+    dispFile = ProcAddress<TQV_DispFile>(module_, "DispFile");
+    showComment = ProcAddress<TQV_ShowComment>(module_, "ShowComment");
+    viewWndProc = ProcAddress<TQV_ViewWndProc>(module_, "ViewWndProc");
+}
+
+LoadedLibrary::~LoadedLibrary()
+{
+    if (module_ == nullptr)
+        return;
+    OwnWindows own{module_, {}};
+    EnumThreadWindows(GetCurrentThreadId(), CollectOwnWindow, reinterpret_cast<LPARAM>(&own));
+    for (HWND window : own.windows)
+        if (IsWindow(window))
+            DestroyWindow(window);
+    PumpMessages();
+    FreeLibrary(module_);
+}
+
+bool LoadedLibrary::IniExists() const
+{
+    return GetFileAttributesA(IniPath().c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string LoadedLibrary::IniText() const
+{
+    return ReadBytes(IniPath());
+}
+
+void LoadedLibrary::WriteIni(const std::string& text) const
+{
+    WriteBytes(IniPath(), text);
+}
+
+std::vector<std::string> LoadedLibrary::IniLines() const
+{
+    std::vector<std::string> lines;
+    const std::string text = IniText();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+void PumpMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void Settle(HWND window)
+{
+    PumpMessages();
+    UpdateWindow(window);
+}
+
+std::string WindowText(HWND window)
+{
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+bool WrapChecked(HWND viewer)
+{
+    HMENU settings = GetSubMenu(GetMenu(viewer), 0);
+    return (GetMenuState(settings, CMD_WORDWRAP, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
 MessageBoxCatcher::MessageBoxCatcher()
     : hook_(SetWindowsHookExA(WH_CBT, CatchBoxes, nullptr, GetCurrentThreadId()))
 {
@@ -214,24 +345,20 @@ int GdiHeadroom()
     return static_cast<int>(fonts.size());
 }
 
-void UseViewFont(const char* face, LONG height, BYTE pitchAndFamily)
+void UseViewFont(const FontChoice& font)
 {
     viewFont = LOGFONTA{};
-    viewFont.lfHeight = height;
+    viewFont.lfHeight = font.height;
     viewFont.lfWeight = FW_NORMAL;
-    viewFont.lfPitchAndFamily = pitchAndFamily;
-    lstrcpynA(viewFont.lfFaceName, face, LF_FACESIZE);
+    viewFont.lfPitchAndFamily = font.pitchAndFamily;
+    lstrcpynA(viewFont.lfFaceName, font.face, LF_FACESIZE);
 }
 
 int CharWidth(BYTE character)
 {
-    HDC screen = GetDC(nullptr);
+    ViewFontDC view(Screen);
     INT width = 0;
-    {
-        ViewFontDC view(screen);
-        GetCharWidthA(view.dc(), character, character, &width);
-    }
-    ReleaseDC(nullptr, screen);
+    GetCharWidthA(view.dc(), character, character, &width);
     return width;
 }
 
@@ -445,15 +572,6 @@ void Viewer::HScroll(WORD code, WORD position)
     SendMessageA(window_, WM_HSCROLL, MAKEWPARAM(code, position), 0);
 }
 
-void Viewer::Pump()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
 bool Viewer::NeedsPaint() const
 {
     return GetUpdateRect(window_, nullptr, FALSE) != FALSE;
@@ -526,7 +644,7 @@ std::vector<DWORD> ReferenceLineStarts(const std::string& text, bool wordWrap, i
 int main(int argc, char** argv)
 {
     AttachLibrary(GetModuleHandleA(nullptr));
-    testing_support::UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
+    testing_support::UseViewFont(testing_support::DefaultFont);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

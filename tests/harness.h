@@ -1,12 +1,15 @@
-// What the tests share: temp folders and files, real viewer windows, message boxes caught and
-// closed, and the GDI headroom probe.
+// What the tests share: temp folders and files, the library loaded as a host loads it, real viewer
+// windows and the message pump, message boxes caught and closed, the view font, and the GDI
+// headroom probe.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "include/tqv32.h"
 #include "window/viewstate.h"
 
 namespace testing_support {
@@ -42,6 +45,57 @@ std::string ReadBytes(const std::string& path);
 bool MakeSizedFile(const std::string& path, ULONGLONG size);
 // Seeded text: lines of printable characters, blanks, hyphens and tabs, at most maxLine bytes each.
 std::string RandomText(unsigned seed, size_t bytes, int maxLine, bool crlf = false);
+// Lines of `length` bytes each, the line end included: the line's number, then dots. Line k starts
+// at k * length; no line holds a blank, so a wrapped one breaks only where the width ends it.
+std::string NumberedLines(int count, int length, const char* lineEnd = "\n");
+
+// TQV32.dll and VXCTL32.dll copied from this program's folder and loaded from there as a host loads
+// them: a module of its own, whose settings file "TQ32.INI" lies beside it.
+class LoadedLibrary {
+public:
+    // In a fresh folder, removed at the end.
+    LoadedLibrary() : LoadedLibrary(std::string()) {}
+    // In a folder the caller made and keeps.
+    explicit LoadedLibrary(const std::string& folder);
+    // Destroys the windows of the library that are still open, then unloads it.
+    ~LoadedLibrary();
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    HMODULE module() const { return module_; }
+    bool loaded() const
+    {
+        return module_ != nullptr && browseFile != nullptr && dispFile != nullptr && showComment != nullptr &&
+               viewWndProc != nullptr;
+    }
+    const std::string& folder() const { return folder_; }
+    std::string File(const std::string& name) const { return folder_ + "\\" + name; }
+    std::string IniPath() const { return File("TQ32.INI"); }
+    bool IniExists() const;
+    // The settings file's bytes; empty when there is none.
+    std::string IniText() const;
+    void WriteIni(const std::string& text) const;
+    // The settings file's lines that hold something, in order, without their line ends.
+    std::vector<std::string> IniLines() const;
+
+    TQV_BrowseFile browseFile = nullptr;
+    TQV_DispFile dispFile = nullptr;
+    TQV_ShowComment showComment = nullptr;
+    TQV_ViewWndProc viewWndProc = nullptr;
+
+private:
+    std::unique_ptr<TempDir> own_;  // the fresh folder, when none was given
+    std::string folder_;
+    HMODULE module_ = nullptr;
+};
+
+// Handles every message waiting for this thread, posted ones included, as the host's loop would.
+void PumpMessages();
+// The same, then the paint the window still waits for.
+void Settle(HWND window);
+std::string WindowText(HWND window);
+// Whether the viewer's menu shows word wrap checked.
+bool WrapChecked(HWND viewer);
 
 // Every message box of this thread, as it appeared; each is closed with OK at once.
 struct CaughtBox {
@@ -66,8 +120,33 @@ private:
 // How many more fonts the process can create; a shrinking figure means a leaked GDI object.
 int GdiHeadroom();
 
-// The view font the tests use, set directly (the settings file is not involved).
-void UseViewFont(const char* face, LONG height, BYTE pitchAndFamily = 0);
+// A view font by the fields the tests choose; the rest of the LOGFONT is zero but the weight.
+struct FontChoice {
+    const char* face;
+    LONG height;
+    BYTE pitchAndFamily = 0;
+};
+// What every program starts with, and what the settings give without a file.
+constexpr FontChoice DefaultFont = {"MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS};
+// Sets the view font directly (the settings file is not involved).
+void UseViewFont(const FontChoice& font);
+
+// The view font as it was when this was made comes back when it goes, also when a failed
+// assertion ends the test early; the other tests of the program then start from it.
+class ScopedViewFont {
+public:
+    ScopedViewFont() : saved_(viewFont) {}
+    explicit ScopedViewFont(const FontChoice& font) : saved_(viewFont) { UseViewFont(font); }
+    ~ScopedViewFont() { viewFont = saved_; }
+    ScopedViewFont(const ScopedViewFont&) = delete;
+    ScopedViewFont& operator=(const ScopedViewFont&) = delete;
+
+private:
+    LOGFONTA saved_;
+};
+
+// The window of ViewFontDC(Screen): the holder gets the screen's context itself and releases it.
+constexpr HWND Screen = nullptr;
 // The width of one character in the view font, as the font itself answers.
 int CharWidth(BYTE character);
 
@@ -131,8 +210,6 @@ public:
     void Key(WPARAM key);
     void VScroll(WORD code, WORD position = 0);
     void HScroll(WORD code, WORD position = 0);
-    // Handles every message waiting for this thread (posted ones included).
-    void Pump();
     bool NeedsPaint() const;
     // Clears the update region, so a later test sees only what it asks for.
     void Validate();

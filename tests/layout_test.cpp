@@ -140,12 +140,8 @@ void CheckWalk(const WalkCase& c, int charWidth)
 
     EXPECT_EQ(SkipStarts(s), c.starts) << "SkipLine";
     if (c.byReference) {
-        HDC screen = GetDC(nullptr);
-        {
-            ViewFontDC font(screen);
-            EXPECT_EQ(ReferenceLineStarts(c.text, c.wordWrap, s->clientWidth, font.dc()), c.starts) << "reference";
-        }
-        ReleaseDC(nullptr, screen);
+        ViewFontDC font(Screen);
+        EXPECT_EQ(ReferenceLineStarts(c.text, c.wordWrap, s->clientWidth, font.dc()), c.starts) << "reference";
     }
 
     view.Rewind();
@@ -165,7 +161,6 @@ class FixedPitchWalks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UseViewFont("Courier", -13, FIXED_PITCH | FF_MODERN);
         width_ = CharWidth('a');
         ASSERT_GT(width_, 0);
         for (BYTE c : std::string("bcdefghijklmnopqrstuvwxyzX -"))
@@ -173,7 +168,7 @@ protected:
         TextView probe("x");  // the metrics come with a load
         ASSERT_TRUE(probe.loaded());
     }
-    void TearDown() override { UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS); }
+    ScopedViewFont font_{{"Courier", -13, FIXED_PITCH | FF_MODERN}};
     int width_ = 0;
 };
 
@@ -251,11 +246,11 @@ class VariablePitchWalks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
         TextView probe("x");
         ASSERT_TRUE(probe.loaded());
         ASSERT_GT(avgCharWidth, 0);
     }
+    ScopedViewFont font_{DefaultFont};
 };
 
 // The pen from 0, from a stop, between stops, at the last stop and past it.
@@ -269,30 +264,25 @@ TEST_F(VariablePitchWalks, TabMovesThePenToTheNextStopOnly)
     const Case cases[] = {{0, 8 * a},       {1, 8 * a},       {8 * a - 1, 8 * a}, {8 * a, 16 * a},
                           {9 * a, 16 * a},  {71 * a, 72 * a}, {72 * a - 1, 72 * a}, {72 * a, 72 * a},
                           {72 * a + 1, 72 * a + 1},           {200 * a, 200 * a}};
-    HDC screen = GetDC(nullptr);
-    {
-        ViewFontDC view(screen);
-        for (const Case& c : cases) {
-            penX = c.from;
-            EXPECT_EQ(AdvancePen(view.dc(), '\t', PenAdvance), c.to) << "from " << c.from;
-            EXPECT_EQ(penX, c.to) << "from " << c.from;
-        }
-        penX = 123;
-        EXPECT_EQ(AdvancePen(view.dc(), 'x', PenReset), 0);
-        EXPECT_EQ(penX, 0);
+    ViewFontDC view(Screen);
+    for (const Case& c : cases) {
+        penX = c.from;
+        EXPECT_EQ(AdvancePen(view.dc(), '\t', PenAdvance), c.to) << "from " << c.from;
+        EXPECT_EQ(penX, c.to) << "from " << c.from;
     }
-    ReleaseDC(nullptr, screen);
+    penX = 123;
+    EXPECT_EQ(AdvancePen(view.dc(), 'x', PenReset), 0);
+    EXPECT_EQ(penX, 0);
 }
 
 // Bytes 0x80-0xFF are character codes of their own, not negative numbers or the average width.
 TEST_F(VariablePitchWalks, HighBytesAreMeasuredByTheirOwnWidth)
 {
-    HDC screen = GetDC(nullptr);
     int differing = 0;
     BYTE widest = 0x80;
     INT widestWidth = 0;
     {
-        ViewFontDC view(screen);
+        ViewFontDC view(Screen);
         for (int code = 0x80; code <= 0xFF; ++code) {
             INT width = 0;
             ASSERT_TRUE(GetCharWidthA(view.dc(), code, code, &width));
@@ -305,7 +295,6 @@ TEST_F(VariablePitchWalks, HighBytesAreMeasuredByTheirOwnWidth)
             }
         }
     }
-    ReleaseDC(nullptr, screen);
     ASSERT_GT(differing, 0) << "the font gives every high byte the average width; the test shows nothing";
     ASSERT_GT(widestWidth, avgCharWidth);
 
@@ -479,15 +468,11 @@ TEST_F(SkippingWalk, WalksFromTheBufferEndSlideFirst)
 // characters they must end every display line at the same byte, in any width, font and wrap.
 TEST(WalksAgree, OnRandomTextsInManyWidths)
 {
-    struct Font {
-        const char* face;
-        LONG height;
-        BYTE pitch;
-    };
-    const Font fonts[] = {{"MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS}, {"Courier", -13, FIXED_PITCH | FF_MODERN}};
+    const FontChoice fonts[] = {DefaultFont, {"Courier", -13, FIXED_PITCH | FF_MODERN}};
     const int maxLines[] = {40, 300, 1000};
-    for (const Font& font : fonts) {
-        UseViewFont(font.face, font.height, font.pitch);
+    ScopedViewFont kept;
+    for (const FontChoice& font : fonts) {
+        UseViewFont(font);
         for (unsigned seed = 1; seed <= 10; ++seed) {
             const int maxLine = maxLines[seed % 3];
             const std::string text = RandomText(seed * 7919, 20000, maxLine, seed % 2 == 0);
@@ -528,21 +513,6 @@ TEST(WalksAgree, OnRandomTextsInManyWidths)
             }
         }
     }
-    UseViewFont("MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS);
-}
-
-// Text of numbered lines of one length, so line k begins at k * length.
-std::string NumberedLines(int lines, int length)
-{
-    std::string text;
-    char number[16];
-    for (int k = 0; k < lines; ++k) {
-        wsprintfA(number, "line %d", k);
-        std::string line = number;
-        line.resize(length - 1, '.');
-        text += line + "\n";
-    }
-    return text;
 }
 
 class PagePainting : public VariablePitchWalks {};

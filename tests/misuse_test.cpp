@@ -15,32 +15,12 @@ using namespace testing_support;
 namespace {
 
 constexpr char Prefix[] = "Morvanet for Win32 - ";
-constexpr int RecordWord = 4;
-
-ViewState* Record(HWND window)
-{
-    return reinterpret_cast<ViewState*>(GetWindowLongPtrA(window, RecordWord));
-}
-
-std::string Title(HWND window)
-{
-    char text[1024] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
 
 // The whole record as bytes, to show that a call changed none of it.
 std::string RecordBytes(HWND window)
 {
-    const ViewState* record = Record(window);
+    const ViewState* record = StateOf(window);
     return record == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(record), sizeof *record);
-}
-
-// What the host's loop does between calls: deliver everything, paint what is waiting.
-void Settle(HWND window)
-{
-    PumpMessages();
-    UpdateWindow(window);
 }
 
 // A window closed by a key press from outside (another program driving the display) has no
@@ -72,7 +52,7 @@ struct Decoy {
     {
         WNDCLASSA decoyClass{};
         decoyClass.lpfnWndProc = DefWindowProcA;
-        decoyClass.cbWndExtra = 8;
+        decoyClass.cbWndExtra = ViewWindowExtra;
         decoyClass.hInstance = GetModuleHandleA(nullptr);
         decoyClass.lpszClassName = "MISUSEDECOY";
         RegisterClassA(&decoyClass);
@@ -125,12 +105,12 @@ TEST(HostMisuse, DispFileOnAnythingButItsOwnLiveViewerTouchesNoRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string title = Title(c.window);
+        const std::string title = WindowText(c.window);
         const std::string before = RecordBytes(c.window);
         MessageBoxCatcher catcher;
         EXPECT_EQ(library.dispFile(c.window, c.path), 0);
         EXPECT_TRUE(catcher.boxes().empty());
-        EXPECT_EQ(Title(c.window), title);
+        EXPECT_EQ(WindowText(c.window), title);
         EXPECT_TRUE(RecordBytes(c.window) == before) << "the record changed";
         Settle(c.window);
     }
@@ -184,7 +164,7 @@ TEST(HostMisuse, CommentLengthsAreHeldToTheFileAndTheBuffer)
         HWND window = library.showComment(nullptr, dir.File(c.file).c_str(), c.length);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(catcher.boxes().empty());
-        ViewState* record = Record(window);
+        ViewState* record = StateOf(window);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(GlobalSize(record->bufferHandle), BufferSize);
         auto shown = [&] { return std::string(reinterpret_cast<const char*>(record->buffer), record->fileSize); };
@@ -234,12 +214,12 @@ TEST(HostMisuse, LongPathsAreUsedOrRefusedWhole)
         EXPECT_NE(library.dispFile(viewer, fits.c_str()), 0);
         EXPECT_TRUE(catcher.boxes().empty());
         // The title holds the whole name, however long.
-        EXPECT_EQ(Title(viewer), Prefix + name);
+        EXPECT_EQ(WindowText(viewer), Prefix + name);
         HWND comment = library.showComment(nullptr, fits.c_str(), 6);
         ASSERT_NE(comment, nullptr);
         EXPECT_TRUE(catcher.boxes().empty());
-        EXPECT_STREQ(Record(comment)->path, fits.c_str());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Record(comment)->buffer), Record(comment)->fileSize),
+        EXPECT_STREQ(StateOf(comment)->path, fits.c_str());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(StateOf(comment)->buffer), StateOf(comment)->fileSize),
                   "name\r\n");
         DestroyWindow(comment);
     }
@@ -249,14 +229,14 @@ TEST(HostMisuse, LongPathsAreUsedOrRefusedWhole)
         SCOPED_TRACE(length);
         const std::string path = PathOfLength(dir.path(), length, 'x');
         ASSERT_EQ(path.size(), length);
-        const std::string title = Title(viewer);
+        const std::string title = WindowText(viewer);
         const std::string before = RecordBytes(viewer);
         MessageBoxCatcher catcher;
         EXPECT_EQ(library.dispFile(viewer, path.c_str()), 0);
         ASSERT_EQ(catcher.boxes().size(), 1u);
         EXPECT_EQ(catcher.boxes()[0].text, "Unable to open " + path + ".");
         EXPECT_EQ(catcher.boxes()[0].owner, viewer);
-        EXPECT_EQ(Title(viewer), title);
+        EXPECT_EQ(WindowText(viewer), title);
         EXPECT_TRUE(RecordBytes(viewer) == before) << "a refused path changed the viewer";
 
         catcher.Clear();
@@ -265,9 +245,9 @@ TEST(HostMisuse, LongPathsAreUsedOrRefusedWhole)
         ASSERT_EQ(catcher.boxes().size(), 1u);
         EXPECT_EQ(catcher.boxes()[0].text, "Unable to open " + path + ".");
         EXPECT_EQ(catcher.boxes()[0].owner, comment);
-        EXPECT_EQ(Title(comment), "Zip File Comment");
-        EXPECT_EQ(Record(comment)->path[0], '\0');
-        EXPECT_EQ(Record(comment)->loaded, 0);
+        EXPECT_EQ(WindowText(comment), "Zip File Comment");
+        EXPECT_EQ(StateOf(comment)->path[0], '\0');
+        EXPECT_EQ(StateOf(comment)->loaded, 0);
         // Nothing to show and nothing to reload: the keys say nothing more.
         for (WPARAM key : {VK_HOME, VK_NEXT, VK_END})
             SendMessageA(comment, WM_KEYDOWN, key, 0);
@@ -292,19 +272,11 @@ TEST(HostMisuse, LibraryInADeepFolderKeepsItsSettingsBesideIt)
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder.size();
     }
     ASSERT_EQ(folder.size() + 10, 255u);
-    char program[MAX_PATH];
-    std::string from(program, GetModuleFileNameA(nullptr, program, sizeof program));
-    from = from.substr(0, from.rfind('\\'));
-    for (const char* name : {"VXCTL32.dll", "TQV32.dll"})
-        ASSERT_TRUE(CopyFileA((from + "\\" + name).c_str(), (folder + "\\" + name).c_str(), FALSE));
-    const std::string ini = folder + "\\TQ32.INI";
+    LoadedLibrary library(folder);
+    ASSERT_TRUE(library.loaded());
+    const std::string ini = library.IniPath();
     WritePrivateProfileStringA("TQView", "viewerrect", "100 120 500 320", ini.c_str());
-
-    HMODULE module = LoadLibraryExA((folder + "\\TQV32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    ASSERT_NE(module, nullptr);
-    auto browseFile = ProcAddress<TQV_BrowseFile>(module, "BrowseFile");
-    ASSERT_NE(browseFile, nullptr);
-    HWND viewer = browseFile(nullptr);
+    HWND viewer = library.browseFile(nullptr);
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(RectText(WindowRect(viewer)), "(100, 120, 500, 320)");
     MoveWindow(viewer, 140, 160, 400, 200, TRUE);
@@ -313,7 +285,6 @@ TEST(HostMisuse, LibraryInADeepFolderKeepsItsSettingsBesideIt)
     char stored[64] = {};
     GetPrivateProfileStringA("TQView", "viewerrect", "", stored, sizeof stored, ini.c_str());
     EXPECT_STREQ(stored, "140 160 540 360");
-    FreeLibrary(module);
 }
 
 // A settings file the profile services cannot use as one. Windows still open where the read rules
@@ -387,7 +358,7 @@ TEST(SettingsMisuse, UnusableSettingsFilesLeaveWindowsSaneAndLoseNothing)
         ASSERT_NE(viewer, nullptr);
         EXPECT_EQ(RectText(WindowRect(viewer)), c.placed);
         EXPECT_TRUE(IsWindowVisible(viewer));
-        EXPECT_EQ(Record(viewer)->wordWrap, c.wrap);
+        EXPECT_EQ(StateOf(viewer)->wordWrap, c.wrap);
         HWND comment = library.showComment(nullptr, dir.File("zip").c_str(), 7);
         ASSERT_NE(comment, nullptr);
         EXPECT_EQ(RectText(WindowRect(comment)), c.placed);
@@ -395,7 +366,7 @@ TEST(SettingsMisuse, UnusableSettingsFilesLeaveWindowsSaneAndLoseNothing)
         Settle(viewer);
         Settle(comment);
         // Whatever font the file names, the window shows rows of a real font.
-        EXPECT_GE(Record(viewer)->linesPerPage, c.rows);
+        EXPECT_GE(StateOf(viewer)->linesPerPage, c.rows);
         SendMessageA(viewer, WM_KEYDOWN, VK_NEXT, 0);
         SendMessageA(viewer, WM_KEYDOWN, VK_END, 0);
         Settle(viewer);

@@ -21,13 +21,9 @@ namespace {
 // The height of one row: the view font's tmHeight + 1, as the metrics give lineHeight.
 int RowHeight()
 {
-    HDC screen = GetDC(nullptr);
+    ViewFontDC view(Screen);
     TEXTMETRICA metrics{};
-    {
-        ViewFontDC view(screen);
-        GetTextMetricsA(view.dc(), &metrics);
-    }
-    ReleaseDC(nullptr, screen);
+    GetTextMetricsA(view.dc(), &metrics);
     return metrics.tmHeight + 1;
 }
 
@@ -37,33 +33,10 @@ int HeightFor(int rows)
     return rows > 0 ? rows * RowHeight() : RowHeight() / 2;
 }
 
-// Lines of twelve bytes, "line 000042\n"; the last one without its line feed when asked.
-std::string NumberedLines(int count, bool finalLineFeed = true)
+// The text without its last line feed.
+std::string Unterminated(std::string text)
 {
-    std::string text;
-    char line[32];
-    for (int i = 0; i < count; ++i) {
-        wsprintfA(line, "line %06d\n", i);
-        text += line;
-    }
-    if (!finalLineFeed && !text.empty())
-        text.pop_back();
-    return text;
-}
-
-// Lines of exactly this many bytes each, the line feed included.
-std::string FixedLines(int count, int length)
-{
-    std::string text;
-    text.reserve(static_cast<size_t>(count) * length);
-    char number[32];
-    for (int i = 0; i < count; ++i) {
-        wsprintfA(number, "%d", i);
-        std::string line(number);
-        line.resize(length - 1, '.');
-        text += line;
-        text += '\n';
-    }
+    text.pop_back();
     return text;
 }
 
@@ -165,9 +138,7 @@ protected:
     void TearDown() override
     {
         viewer_.reset();
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
+        PumpMessages();
     }
 
     // Writes the text, opens a viewer on it with word wrap as asked, rows whole rows high, and
@@ -208,12 +179,10 @@ protected:
 
     void Recount()
     {
-        HDC screen = GetDC(nullptr);
         {
-            ViewFontDC view(screen);
+            ViewFontDC view(Screen);
             starts_ = ReferenceLineStarts(text_, state()->wordWrap != 0, state()->clientWidth, view.dc());
         }
-        ReleaseDC(nullptr, screen);
         // The end of the file, where a line after the last would start.
         starts_.push_back(static_cast<DWORD>(text_.size()));
     }
@@ -308,7 +277,8 @@ TEST_F(Navigation, AtTheEdgesNothingMovesAndNothingIsInvalidated)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(c.lines, c.finalLineFeed), c.rows));
+        const std::string text = NumberedLines(c.lines, 12);
+        ASSERT_NO_FATAL_FAILURE(Show(c.finalLineFeed ? text : Unterminated(text), c.rows));
         GoDown(c.top);
         ASSERT_TRUE(ShowsLine(c.top));
         for (const Action& action : c.actions) {
@@ -323,7 +293,7 @@ TEST_F(Navigation, AtTheEdgesNothingMovesAndNothingIsInvalidated)
 // One line short of the end, Down still moves: the guard holds exactly when the end is on the page.
 TEST_F(Navigation, DownStopsExactlyWhenTheLastLineIsOnThePage)
 {
-    ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(30), 10));
+    ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(30, 12), 10));
     GoDown(19);
     ASSERT_TRUE(ShowsLine(19));
     EXPECT_TRUE(Invalidates(KeyOf(VK_DOWN, "Down")));
@@ -366,7 +336,7 @@ TEST_F(Navigation, LineAndPageMovesCrossBlocksAsTheLinesRun)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.action.name << " (" << c.rows << " rows)");
-        ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(400), c.rows));
+        ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(400, 12), c.rows));
         GoDown(c.from);
         ASSERT_TRUE(ShowsLine(c.from));
         ViewState* s = state();
@@ -545,7 +515,7 @@ TEST_F(Navigation, HorizontalBarPagesAndThumbSetTheShift)
         {-7, HBar(SB_ENDSCROLL, "SB_ENDSCROLL"), -7, false},
         {-7, HBar(SB_LEFT, "SB_LEFT"), -7, false},
     };
-    ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(100), 5));
+    ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(100, 12), 5));
     HWND window = viewer_->window();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action.name);
@@ -574,7 +544,7 @@ TEST_F(Navigation, VerticalRangeFollowsTheFileSize)
                           {3001, 2000}, {10000, 2000}, {10001, 4000}, {200000, 4000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        std::string text = FixedLines(static_cast<int>(c.size / 20), 20);
+        std::string text = NumberedLines(static_cast<int>(c.size / 20), 20);
         text.resize(c.size, 'x');
         ASSERT_NO_FATAL_FAILURE(Show(text, 5));
         EXPECT_EQ(state()->fileSize, c.size);
@@ -590,7 +560,7 @@ TEST_F(Navigation, VerticalRangeFollowsTheFileSize)
 // Dragging does nothing until the release; a release where the thumb stands does nothing either.
 TEST_F(Navigation, DraggingAndReleasingInPlaceMoveNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(2000), 10));
+    ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(2000, 12), 10));
     for (int i = 0; i < 5; ++i) {
         viewer_->Key(VK_NEXT);
         viewer_->Paint();
@@ -616,7 +586,7 @@ TEST_F(Navigation, DraggingAndReleasingInPlaceMoveNothing)
 // Releases on small files: the target is the position's share of the file, rounded down; 0 reloads.
 TEST_F(Navigation, ReleasesOnSmallFilesGoToTheLineBeforeTheTarget)
 {
-    std::string sevens = FixedLines(57, 7) + "x";  // 400 bytes, the last line without a line feed
+    std::string sevens = NumberedLines(57, 7) + "x";  // 400 bytes, the last line without a line feed
     struct Case {
         const char* what;
         std::string text;
@@ -625,12 +595,12 @@ TEST_F(Navigation, ReleasesOnSmallFilesGoToTheLineBeforeTheTarget)
         bool reloads;
     };
     const Case cases[] = {
-        {"50 bytes, at 1: target 0", FixedLines(5, 10), 1, 0, true},
-        {"50 bytes, at 2: target 1", FixedLines(5, 10), 2, 0, false},
-        {"50 bytes, at 20: target 10, the start of line 1", FixedLines(5, 10), 20, 0, false},
-        {"50 bytes, at 22: target 11", FixedLines(5, 10), 22, 1, false},
-        {"50 bytes, at 100: the end", FixedLines(5, 10), 100, 4, false},
-        {"400 bytes, at 50: target 200, the start of line 20", FixedLines(40, 10), 50, 19, false},
+        {"50 bytes, at 1: target 0", NumberedLines(5, 10), 1, 0, true},
+        {"50 bytes, at 2: target 1", NumberedLines(5, 10), 2, 0, false},
+        {"50 bytes, at 20: target 10, the start of line 1", NumberedLines(5, 10), 20, 0, false},
+        {"50 bytes, at 22: target 11", NumberedLines(5, 10), 22, 1, false},
+        {"50 bytes, at 100: the end", NumberedLines(5, 10), 100, 4, false},
+        {"400 bytes, at 50: target 200, the start of line 20", NumberedLines(40, 10), 50, 19, false},
         {"400 bytes, at 50: target 200, inside line 28", sevens, 50, 28, false},
         {"400 bytes, at 100: inside the last line, which has no line feed", sevens, 100, 56, false},
     };
@@ -698,7 +668,7 @@ TEST_F(Navigation, ThumbJumpsOnAFileWhoseScaledOffsetPassesThirtyTwoBits)
     }
     {
         SCOPED_TRACE("lines of 25 bytes: every target a line start");
-        ASSERT_NO_FATAL_FAILURE(Show(FixedLines(Size / 25, 25), 10));
+        ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(Size / 25, 25), 10));
         Jump(3000);
         ASSERT_TRUE(ShowsLine(47999));
         EXPECT_EQ(state()->block, 959u);
@@ -721,7 +691,7 @@ TEST_F(Navigation, ThumbJumpsOnAFileWhoseScaledOffsetPassesThirtyTwoBits)
         Jump(3500);
         EXPECT_TRUE(ShowsLine(55999));
         viewer_->Key(VK_END);
-        viewer_->Pump();
+        PumpMessages();
         viewer_->Paint();
         EXPECT_TRUE(ShowsLine(lastLine()));
     }
@@ -741,8 +711,8 @@ TEST_F(Navigation, EndAndReleasesNearTheEndOfTheFile)
     };
     const std::string oneLine(300, 'w');
     const Case cases[] = {
-        {"every line ends with a line feed", NumberedLines(300), false, 10, {}, 0},
-        {"the last line has no line feed", NumberedLines(300, false), false, 10, {}, 1},
+        {"every line ends with a line feed", NumberedLines(300, 12), false, 10, {}, 0},
+        {"the last line has no line feed", Unterminated(NumberedLines(300, 12)), false, 10, {}, 1},
         {"wrapped, ending with a line feed", RandomText(3, 30000, 200) + "\n", true, 10, {}, 0},
         {"one line without a line feed", oneLine, false, 3, {1, 2, 50, 99, 100}, 0},
         {"one line ending with a line feed", oneLine + "\n", false, 3, {1, 50, 100}, 0},
@@ -759,13 +729,13 @@ TEST_F(Navigation, EndAndReleasesNearTheEndOfTheFile)
         ASSERT_TRUE(PeekMessageA(&posted, viewer_->window(), WM_VSCROLL, WM_VSCROLL, PM_NOREMOVE));
         EXPECT_EQ(posted.wParam, MAKEWPARAM(SB_THUMBPOSITION, scrollMax));
         EXPECT_EQ(posted.lParam, 0);
-        viewer_->Pump();
+        PumpMessages();
         viewer_->Paint();
         const DWORD top = c.text == oneLine ? 0 : lastLine() - c.fromEnd;
         EXPECT_TRUE(ShowsLine(top));
         // End again from there changes nothing.
         viewer_->Key(VK_END);
-        viewer_->Pump();
+        PumpMessages();
         viewer_->Paint();
         EXPECT_TRUE(ShowsLine(top));
         for (WORD position : c.positions) {
@@ -798,10 +768,10 @@ TEST_F(Navigation, HomeAfterAnyMovementShowsTheFirstLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(3000), 20));
+        ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(3000, 12), 20));
         for (const Action& action : c.actions) {
             Send(viewer_->window(), action);
-            viewer_->Pump();
+            PumpMessages();
             viewer_->Paint();
         }
         EXPECT_TRUE(Invalidates(KeyOf(VK_HOME, "Home")));
@@ -827,7 +797,7 @@ TEST_F(Navigation, NothingMovesBeforeTheFirstLoadAndPaint)
         actions.push_back(VBar(code, "vertical bar", 50));
         actions.push_back(HBar(code, "horizontal bar", 50));
     }
-    const std::string text = NumberedLines(3000);
+    const std::string text = NumberedLines(3000, 12);
     enum Stage { NeverGiven, LoadedNotPainted, LoadFailed };
     for (Stage stage : {NeverGiven, LoadedNotPainted, LoadFailed}) {
         SCOPED_TRACE(stage == NeverGiven ? "never given a file"
@@ -891,7 +861,7 @@ TEST_F(Navigation, MovesFromABlockWhoseStartThePaintSlidPast)
         {KeyOf(VK_PRIOR, "PageUp"), 90},                      {VBar(SB_THUMBPOSITION, "a jump back within the block", 150), 74},
         {VBar(SB_THUMBPOSITION, "a jump back to block 0", 40), 19},
     };
-    ASSERT_NO_FATAL_FAILURE(Show(FixedLines(2000, 250), 10));  // 500,000 bytes
+    ASSERT_NO_FATAL_FAILURE(Show(NumberedLines(2000, 250), 10));  // 500,000 bytes
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action.name);
         viewer_->Key(VK_HOME);
@@ -955,7 +925,7 @@ TEST_F(Navigation, EveryLineStaysReachablePastTheBlockTable)
         SCOPED_TRACE(::testing::Message() << step.action.name << " x" << step.times << " to line " << step.line);
         for (int i = 0; i < step.times; ++i) {
             Send(viewer_->window(), step.action);
-            viewer_->Pump();
+            PumpMessages();
             viewer_->Paint();
         }
         ASSERT_EQ(state()->blockLength, step.blockLength);
@@ -969,7 +939,7 @@ TEST_F(Navigation, EveryLineStaysReachablePastTheBlockTable)
 // it was, and never loops; once the file is back, the record still agrees with the file.
 TEST_F(Navigation, MovesThatCannotReadStopAndSaySoOnce)
 {
-    const std::string text = NumberedLines(9000);  // 108,000 bytes, scrollMax 4000
+    const std::string text = NumberedLines(9000, 12);  // 108,000 bytes, scrollMax 4000
     ASSERT_NO_FATAL_FAILURE(Show(text, 10));
     MessageBoxCatcher boxes;
     Jump(3000);  // offset 81,000: the start of line 6750
@@ -1002,7 +972,7 @@ TEST_F(Navigation, MovesThatCannotReadStopAndSaySoOnce)
         SCOPED_TRACE(action.name);
         boxes.Clear();
         Send(viewer_->window(), action);
-        viewer_->Pump();
+        PumpMessages();
         viewer_->Paint();
         EXPECT_EQ(boxes.boxes().size(), 1u);
         EXPECT_LT(state()->bufferStart + BufferSize, static_cast<DWORD>(text.size()));

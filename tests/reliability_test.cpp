@@ -32,7 +32,7 @@ bool LongRun()
 void End(Viewer& viewer)
 {
     viewer.Key(VK_END);
-    viewer.Pump();
+    PumpMessages();
     viewer.Paint();
 }
 
@@ -368,7 +368,7 @@ private:
         if (when_ == When::WithinTheAction) {
             ASSERT_NO_FATAL_FAILURE(MakeFault());
         }
-        viewer_.Pump();
+        PumpMessages();
         viewer_.Paint();
         restore_.reset();
     }
@@ -708,11 +708,9 @@ TEST(BadInput, SparseFilesOfThreeAndFiveGigabytesAreCappedNotWrappedAround)
         // The file's first 2 MB as the independent count sees them.
         std::vector<DWORD> starts;
         {
-            HDC screen = GetDC(nullptr);
-            ViewFontDC view(screen);
+            ViewFontDC view(Screen);
             std::string prefix = head + std::string((2u << 20) - head.size(), '\0');
             starts = ReferenceLineStarts(prefix, true, s->clientWidth, view.dc());
-            ReleaseDC(nullptr, screen);
         }
         Invariants inv;  // the record's own rules; the bytes are checked against the count below
         const auto check = [&](const char* after) {

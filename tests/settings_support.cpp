@@ -2,24 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <dlgs.h>
+
 #include <cstdlib>
 
 namespace testing_support {
 
 namespace {
-
-struct OwnWindows {
-    HMODULE module;
-    std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM data)
-{
-    auto* own = reinterpret_cast<OwnWindows*>(data);
-    if (reinterpret_cast<HMODULE>(GetClassLongPtrA(window, GCLP_HMODULE)) == own->module)
-        own->windows.push_back(window);
-    return TRUE;
-}
 
 std::string ClassOf(HWND window)
 {
@@ -28,91 +18,7 @@ std::string ClassOf(HWND window)
     return name;
 }
 
-std::string TextOf(HWND window)
-{
-    char text[256] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
 }  // namespace
-
-LoadedLibrary::LoadedLibrary()
-{
-    const std::string from = ProgramFolder();
-    for (const char* name : {"TQV32.dll", "VXCTL32.dll"})
-        if (!CopyFileA((from + "\\" + name).c_str(), dir_.File(name).c_str(), FALSE))
-            ADD_FAILURE() << "cannot copy " << name << " from " << from;
-    module_ = LoadLibraryA(dir_.File("TQV32.dll").c_str());
-    if (module_ == nullptr) {
-        ADD_FAILURE() << "cannot load " << dir_.File("TQV32.dll");
-        return;
-    }
-    // Another copy already in the process would hold other settings and other module state.
-    char loadedFrom[MAX_PATH] = {};
-    GetModuleFileNameA(module_, loadedFrom, sizeof loadedFrom);
-    if (lstrcmpiA(loadedFrom, dir_.File("TQV32.dll").c_str()) != 0)
-        ADD_FAILURE() << "the library came from " << loadedFrom;
-    browseFile = ProcAddress<TQV_BrowseFile>(module_, "BrowseFile");
-    dispFile = ProcAddress<TQV_DispFile>(module_, "DispFile");
-    showComment = ProcAddress<TQV_ShowComment>(module_, "ShowComment");
-}
-
-LoadedLibrary::~LoadedLibrary()
-{
-    if (module_ == nullptr)
-        return;
-    OwnWindows own{module_, {}};
-    EnumThreadWindows(GetCurrentThreadId(), CollectOwnWindow, reinterpret_cast<LPARAM>(&own));
-    for (HWND window : own.windows)
-        if (IsWindow(window))
-            DestroyWindow(window);
-    PumpMessages();
-    FreeLibrary(module_);
-}
-
-bool LoadedLibrary::IniExists() const
-{
-    return GetFileAttributesA(IniPath().c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string LoadedLibrary::IniText() const
-{
-    return ReadBytes(IniPath());
-}
-
-void LoadedLibrary::WriteIni(const std::string& text) const
-{
-    WriteBytes(IniPath(), text);
-}
-
-std::vector<std::string> LoadedLibrary::IniLines() const
-{
-    std::vector<std::string> lines;
-    const std::string text = IniText();
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find_first_not_of(" \t") != std::string::npos)
-            lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
-}
-
-void PumpMessages()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
 
 RECT WindowRect(HWND window)
 {
@@ -152,7 +58,7 @@ struct DialogDriving {
     {
         SeenDialog& seen = driver->seen_;
         seen.appeared = true;
-        seen.caption = TextOf(dialog);
+        seen.caption = WindowText(dialog);
         seen.rect = WindowRect(dialog);
         seen.owner = GetWindow(dialog, GW_OWNER);
         if (seen.owner != nullptr)
@@ -160,7 +66,7 @@ struct DialogDriving {
         for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
             RECT rect = WindowRect(child);
             MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-            seen.controls.push_back({GetDlgCtrlID(child), ClassOf(child), TextOf(child),
+            seen.controls.push_back({GetDlgCtrlID(child), ClassOf(child), WindowText(child),
                                      IsWindowVisible(child) != FALSE, rect});
         }
         seen.font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
@@ -193,13 +99,13 @@ struct DialogDriving {
 
     static int LargestSizeIndex(HWND dialog)
     {
-        const int count = static_cast<int>(SendDlgItemMessageA(dialog, SizeList, CB_GETCOUNT, 0, 0));
+        const int count = static_cast<int>(SendDlgItemMessageA(dialog, cmb3, CB_GETCOUNT, 0, 0));
         int best = -1, bestSize = 0;
         for (int i = 0; i < count; ++i) {
             char text[32] = {};
-            if (SendDlgItemMessageA(dialog, SizeList, CB_GETLBTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof text))
+            if (SendDlgItemMessageA(dialog, cmb3, CB_GETLBTEXTLEN, i, 0) >= static_cast<LRESULT>(sizeof text))
                 continue;
-            SendDlgItemMessageA(dialog, SizeList, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            SendDlgItemMessageA(dialog, cmb3, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
             const int size = atoi(text);
             if (size > bestSize) {
                 bestSize = size;
@@ -225,10 +131,10 @@ struct DialogDriving {
         ++driver->ticks_;
         if (driver->ticks_ == 1) {
             Observe(driver, dialog);
-            PickByName(dialog, FontList, driver->face_);
-            PickByName(dialog, StyleList, driver->style_);
+            PickByName(dialog, cmb1, driver->face_);
+            PickByName(dialog, cmb2, driver->style_);
             if (driver->largest_)
-                Pick(dialog, SizeList, LargestSizeIndex(dialog));
+                Pick(dialog, cmb3, LargestSizeIndex(dialog));
             if (driver->probe_)
                 driver->probe_(dialog);
             Press(dialog, driver->press_ == FontDialogDriver::PressOk ? IDOK : IDCANCEL);

@@ -1,5 +1,5 @@
-// What the settings and font dialog tests share: the library loaded from a folder of its own,
-// so that the settings file beside it is the test's alone, and a driver for the font dialog.
+// What the settings, misuse and font dialog tests share: window rectangles as text, and a driver
+// for the font dialog.
 #pragma once
 
 #include <windows.h>
@@ -9,47 +9,12 @@
 #include <vector>
 
 #include "harness.h"
-#include "include/tqv32.h"
 
 namespace testing_support {
 
-// TQV32.dll and VXCTL32.dll copied from this program's folder into a fresh folder and loaded from
-// there: a fresh module, whose settings file "TQ32.INI" lies in that folder.
-class LoadedLibrary {
-public:
-    LoadedLibrary();
-    // Destroys the windows of the library that are still open, then unloads it.
-    ~LoadedLibrary();
-    LoadedLibrary(const LoadedLibrary&) = delete;
-    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-
-    HMODULE module() const { return module_; }
-    bool loaded() const { return module_ != nullptr && browseFile != nullptr && dispFile != nullptr && showComment != nullptr; }
-    const TempDir& dir() const { return dir_; }
-    std::string IniPath() const { return dir_.File("TQ32.INI"); }
-    bool IniExists() const;
-    // The settings file's bytes; empty when there is none.
-    std::string IniText() const;
-    void WriteIni(const std::string& text) const;
-    // The settings file's lines that hold something, in order, without their line ends.
-    std::vector<std::string> IniLines() const;
-
-    TQV_BrowseFile browseFile = nullptr;
-    TQV_DispFile dispFile = nullptr;
-    TQV_ShowComment showComment = nullptr;
-
-private:
-    TempDir dir_;
-    HMODULE module_ = nullptr;
-};
-
-// Handles every message waiting for this thread.
-void PumpMessages();
 RECT WindowRect(HWND window);
 std::string RectText(const RECT& rect);
 bool HasStyle(HWND window, DWORD style);
-
-// A window's pixels, read back from the screen surface: 0x00RRGGBB per pixel, rows from the top.
 
 // One control of the dialog as it was when the dialog was driven.
 struct SeenControl {
@@ -107,11 +72,5 @@ private:
     HWND dialog_ = nullptr;
     int ticks_ = 0;
 };
-
-// The dialog's own control ids (the common font dialog's).
-constexpr int FontList = 1136;   // cmb1
-constexpr int StyleList = 1137;  // cmb2
-constexpr int SizeList = 1138;   // cmb3
-constexpr int LowerCaseBox = 233;
 
 }  // namespace testing_support

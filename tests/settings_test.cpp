@@ -57,12 +57,6 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-bool WrapChecked(HWND viewer)
-{
-    HMENU settings = GetSubMenu(GetMenu(viewer), 0);
-    return (GetMenuState(settings, CMD_WORDWRAP, MF_BYCOMMAND) & MF_CHECKED) != 0;
-}
-
 // The view font's row height as the font itself gives it.
 int DefaultLineHeight()
 {
@@ -100,24 +94,22 @@ bool RowHasInk(HWND window, int top, int height)
     return false;
 }
 
-// The destination of ReadSettings for one call: the settings file of the loaded copy.
+// The destination of ReadSettings for one call: the settings file of the loaded copy. ReadSettings
+// names the file beside moduleInstance, and this program's own is the test program, whose folder
+// every program of the build shares; pointing it at the copy gives the test a file of its own.
 class ReadingFromLibraryFolder {
 public:
-    explicit ReadingFromLibraryFolder(HMODULE module) : saved_(moduleInstance), savedFont_(viewFont)
-    {
-        moduleInstance = module;
-    }
+    explicit ReadingFromLibraryFolder(HMODULE module) : saved_(moduleInstance) { moduleInstance = module; }
     ~ReadingFromLibraryFolder()
     {
         moduleInstance = saved_;
-        viewFont = savedFont_;
         settingsPath[0] = '\0';
         defaultWordWrap = 0;
     }
 
 private:
     HINSTANCE saved_;
-    LOGFONTA savedFont_;
+    ScopedViewFont font_;  // what the read puts into the view font
 };
 
 }  // namespace
@@ -126,7 +118,7 @@ TEST(SettingsFile, WithoutAFileWindowsTakeTheDefaultsAndAViewerWritesTheNineKeys
 {
     LoadedLibrary library;
     ASSERT_TRUE(library.loaded());
-    const std::string text = library.dir().File("a.txt");
+    const std::string text = library.File("a.txt");
     WriteBytes(text, "one\ntwo\nthree\n");
 
     HWND comment = library.showComment(nullptr, text.c_str(), 4);
@@ -155,7 +147,7 @@ TEST(SettingsFile, WordWrapOfTheFileShapesNewFileViewersButNotCommentWindows)
     std::string line;
     for (int i = 0; i < 80; ++i)
         line += "word ";
-    const std::string text = library.dir().File("wide.txt");
+    const std::string text = library.File("wide.txt");
     WriteBytes(text, line);
     const int rowHeight = DefaultLineHeight();
 
@@ -310,7 +302,7 @@ TEST(SettingsFile, CommentWindowsLeaveTheFileAsItWas)
 {
     LoadedLibrary library;
     ASSERT_TRUE(library.loaded());
-    const std::string zip = library.dir().File("a.zip");
+    const std::string zip = library.File("a.zip");
     WriteBytes(zip, "PK....the comment");
     // Unusual but valid: a remark, spacing, keys of another program, wrap on.
     const std::string original =

@@ -62,13 +62,8 @@ SIZE_T PrivateMemory()
     return total;
 }
 
-struct StoredFont {
-    const char* face;
-    LONG height;
-    BYTE pitchAndFamily;
-};
-const StoredFont Fonts[] = {
-    {"MS Sans Serif", -11, VARIABLE_PITCH | FF_SWISS},
+const FontChoice Fonts[] = {
+    DefaultFont,
     {"Courier", -12, FIXED_PITCH | FF_MODERN},
     {"DejaVu Sans Mono", -14, FIXED_PITCH | FF_MODERN},
 };
@@ -80,25 +75,12 @@ const int Heights[] = {130, 300, 520};
 // and come back through ReadSettings, as they do between viewers.
 class SettingsStore {
 public:
-    SettingsStore()
-    {
-        char program[MAX_PATH];
-        std::string from(program, GetModuleFileNameA(nullptr, program, sizeof program));
-        from = from.substr(0, from.rfind('\\'));
-        CopyFileA((from + "\\TQV32.dll").c_str(), dir_.File("TQV32.dll").c_str(), FALSE);
-        module_ = LoadLibraryA(dir_.File("TQV32.dll").c_str());
-    }
-    ~SettingsStore()
-    {
-        settingsPath[0] = '\0';
-        if (module_ != nullptr)
-            FreeLibrary(module_);
-    }
-    bool ready() const { return module_ != nullptr; }
-    std::string IniPath() const { return dir_.File("TQ32.INI"); }
+    // Nothing later writes into the copy's folder, which goes with it.
+    ~SettingsStore() { settingsPath[0] = '\0'; }
+    bool ready() const { return library_.loaded(); }
 
     // Writes the font with the viewer's other settings, forgets it, and reads it back.
-    ::testing::AssertionResult StoreAndRead(const StoredFont& font, HWND window, ViewState* state)
+    ::testing::AssertionResult StoreAndRead(const FontChoice& font, HWND window, ViewState* state)
     {
         Read();  // names the file, so that SaveSettings writes there
         viewFont.lfHeight = font.height;
@@ -115,18 +97,18 @@ public:
     }
 
 private:
-    // ReadSettings names the file beside the module it is given.
+    // ReadSettings names the file beside moduleInstance, which is this program, in the folder every
+    // test program shares: pointed at the copy for the read, the file is the soak's alone.
     void Read()
     {
         const HINSTANCE own = moduleInstance;
-        moduleInstance = module_;
+        moduleInstance = library_.module();
         RECT placement;
         ReadSettings(&placement);
         moduleInstance = own;
     }
 
-    TempDir dir_;
-    HMODULE module_ = nullptr;
+    LoadedLibrary library_;
 };
 
 enum Kind {
@@ -219,7 +201,7 @@ public:
         }
         case FontReload:
         case FontInPlace: {
-            const StoredFont& font = Fonts[random_() % 3];
+            const FontChoice& font = Fonts[random_() % 3];
             wsprintfA(text, "%s %ld, %s", font.face, font.height, kind == FontReload ? "reloaded" : "in place");
             ::testing::AssertionResult stored = store_.StoreAndRead(font, viewer_.window(), s);
             if (!stored)
@@ -242,7 +224,7 @@ public:
         *what = text;
         // Most operations are painted before the next, as the message loop does; some are not,
         // so that movements also add up before a paint.
-        viewer_.Pump();
+        PumpMessages();
         if (random_() % 10 < 7)
             viewer_.Paint();
         if (s->blockLength > longestBlock_)
@@ -290,7 +272,7 @@ TEST(Soak, MixedOperationsKeepTheRulesAndLeakNothing)
 
     // Warm-up, not measured: every font, width and wrap state once, so the reference layouts the
     // check keeps, and the system's font caches, are made before the figures are taken.
-    for (const StoredFont& font : Fonts) {
+    for (const FontChoice& font : Fonts) {
         ASSERT_TRUE(store.StoreAndRead(font, viewer.window(), s));
         UpdateTextMetrics(viewer.window());
         for (int wrap = 0; wrap < 2; ++wrap) {
@@ -337,7 +319,7 @@ TEST(Soak, MixedOperationsKeepTheRulesAndLeakNothing)
                         static_cast<unsigned long>(PrivateMemory() / 1024));
     }
     // Whatever the last operation left waiting is handled before the figures are taken.
-    viewer.Pump();
+    PumpMessages();
     viewer.Paint();
     const int headroomAfter = GdiHeadroom();
     const SIZE_T memoryAfter = PrivateMemory();

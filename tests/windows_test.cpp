@@ -1,5 +1,5 @@
 // The viewer windows as a host sees them: the library is copied into a folder of its own (so its
-// settings file is this program's), loaded by name, and driven through its exports and real messages.
+// settings file is this program's), loaded by path, and driven through its exports and real messages.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,77 +15,16 @@ namespace {
 
 constexpr char Prefix[] = "Morvanet for Win32 - ";
 constexpr DWORD ViewerStyle = 0x10fd0000;
-constexpr int RecordHandleWord = 0;
-constexpr int RecordWord = 4;
-
-// The two built DLLs copied into a fresh folder and loaded from there, as a host loads them.
-struct Library {
-    explicit Library(const std::string& folder)
-    {
-        const std::string from = ProgramFolder();
-        for (const char* name : {"VXCTL32.dll", "TQV32.dll"})
-            copied = CopyFileA((from + "\\" + name).c_str(), (folder + "\\" + name).c_str(), FALSE) && copied;
-        // VXCTL32 beside it is found through the library's own folder.
-        module = LoadLibraryExA((folder + "\\TQV32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (module == nullptr)
-            return;
-        browseFile = ProcAddress<TQV_BrowseFile>(module, "BrowseFile");
-        dispFile = ProcAddress<TQV_DispFile>(module, "DispFile");
-        showComment = ProcAddress<TQV_ShowComment>(module, "ShowComment");
-        viewWndProc = ProcAddress<TQV_ViewWndProc>(module, "ViewWndProc");
-    }
-    bool ready() const
-    {
-        return copied && module != nullptr && browseFile != nullptr && dispFile != nullptr &&
-               showComment != nullptr && viewWndProc != nullptr;
-    }
-
-    bool copied = true;
-    HMODULE module = nullptr;
-    TQV_BrowseFile browseFile = nullptr;
-    TQV_DispFile dispFile = nullptr;
-    TQV_ShowComment showComment = nullptr;
-    TQV_ViewWndProc viewWndProc = nullptr;
-};
 
 // One copy of the library for the whole program; the tests share it and reset its settings file.
-TempDir* libraryFolder = nullptr;
-Library* library = nullptr;
+LoadedLibrary* library = nullptr;
 
 class LibraryEnvironment : public testing::Environment {
 public:
-    void SetUp() override
-    {
-        libraryFolder = new TempDir;
-        library = new Library(libraryFolder->path());
-    }
-    void TearDown() override
-    {
-        if (library->module != nullptr)
-            FreeLibrary(library->module);
-        delete library;
-        delete libraryFolder;
-    }
+    void SetUp() override { library = new LoadedLibrary; }
+    void TearDown() override { delete library; }
 };
 testing::Environment* const environment = testing::AddGlobalTestEnvironment(new LibraryEnvironment);
-
-std::string SettingsFile()
-{
-    return libraryFolder->File("TQ32.INI");
-}
-
-std::string Title(HWND window)
-{
-    char text[1024] = {};
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-// The library's record of a window; only the record's own fields are read, never its buffer.
-const ViewState* Record(HWND window)
-{
-    return reinterpret_cast<const ViewState*>(GetWindowLongPtrA(window, RecordWord));
-}
 
 bool HorizontalBarShown(HWND window)
 {
@@ -104,39 +43,6 @@ bool VerticalBarShown(HWND window)
     info.cbSize = sizeof info;
     GetScrollBarInfo(window, OBJID_VSCROLL, &info);
     return (info.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0 && (GetWindowLongA(window, GWL_STYLE) & WS_VSCROLL) != 0;
-}
-
-bool WrapChecked(HWND window)
-{
-    HMENU settings = GetSubMenu(GetMenu(window), 0);
-    return (GetMenuState(settings, CMD_WORDWRAP, MF_BYCOMMAND) & MF_CHECKED) != 0;
-}
-
-void Pump()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-// Paints whatever is waiting, as the host's message loop would.
-void Settle(HWND window)
-{
-    Pump();
-    UpdateWindow(window);
-}
-
-std::string Lines(int count)
-{
-    std::string text;
-    char line[32];
-    for (int i = 0; i < count; ++i) {
-        wsprintfA(line, "Line %03d of the file\r\n", i);
-        text += line;
-    }
-    return text;
 }
 
 // The client area as painted: one value per pixel, row after row.
@@ -181,8 +87,8 @@ class ViewerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(library->ready()) << "TQV32.dll could not be copied, loaded or bound";
-        DeleteFileA(SettingsFile().c_str());
+        ASSERT_TRUE(library->loaded()) << "TQV32.dll could not be copied, loaded or bound";
+        DeleteFileA(library->IniPath().c_str());
         owner_ = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(owner_, nullptr);
@@ -194,7 +100,7 @@ protected:
             if (IsWindow(window))
                 DestroyWindow(window);
         DestroyWindow(owner_);
-        Pump();
+        PumpMessages();
     }
 
     HWND Browse()
@@ -230,11 +136,11 @@ TEST_F(ViewerTest, ClassesAreRegisteredAsTheHostExpects)
     for (const Case& c : {Case{"TQVIEW", "TQVMENU"}, Case{"COMMENTVIEW", nullptr}}) {
         SCOPED_TRACE(c.className);
         WNDCLASSA info{};
-        ASSERT_TRUE(GetClassInfoA(library->module, c.className, &info));
+        ASSERT_TRUE(GetClassInfoA(library->module(), c.className, &info));
         EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
         EXPECT_EQ(info.cbClsExtra, 0);
         EXPECT_EQ(info.cbWndExtra, 8);
-        EXPECT_EQ(info.hInstance, library->module);
+        EXPECT_EQ(info.hInstance, library->module());
         EXPECT_EQ(info.hIcon, nullptr);
         EXPECT_EQ(info.hCursor, LoadCursorA(nullptr, IDC_ARROW));
         EXPECT_EQ(info.hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
@@ -278,8 +184,8 @@ TEST_F(ViewerTest, WindowsHaveTheirStyleOwnerPlaceTitleAndMenu)
         EXPECT_TRUE(HorizontalBarShown(window));
         EXPECT_TRUE(VerticalBarShown(window));
     }
-    EXPECT_EQ(Title(viewer), "");
-    EXPECT_EQ(Title(comment), "Zip File Comment");
+    EXPECT_EQ(WindowText(viewer), "");
+    EXPECT_EQ(WindowText(comment), "Zip File Comment");
     EXPECT_EQ(GetMenu(comment), nullptr);
 
     // The menu bar holds one popup with the three commands, none checked.
@@ -308,7 +214,7 @@ TEST_F(ViewerTest, WindowsHaveTheirStyleOwnerPlaceTitleAndMenu)
 
 TEST_F(ViewerTest, WordWrapFromTheSettingsAppliesToFileViewersOnly)
 {
-    WritePrivateProfileStringA("TQView", "wordwrap", "1", SettingsFile().c_str());
+    WritePrivateProfileStringA("TQView", "wordwrap", "1", library->IniPath().c_str());
     // One line far wider than the window, so wrapping shows as more than one text row.
     std::string line;
     for (int i = 0; i < 60; ++i)
@@ -329,7 +235,7 @@ TEST_F(ViewerTest, WordWrapFromTheSettingsAppliesToFileViewersOnly)
 
     EXPECT_TRUE(HorizontalBarShown(comment));
     EXPECT_TRUE(VerticalBarShown(comment));
-    EXPECT_EQ(Record(comment)->wordWrap, 0);
+    EXPECT_EQ(StateOf(comment)->wordWrap, 0);
     EXPECT_EQ(Snapshot(comment).InkBands(), 1);
 }
 
@@ -361,7 +267,7 @@ TEST_F(ViewerTest, TitleNamesTheFileAfterTheLastBackslash)
         MessageBoxCatcher catcher;
         const LONG result = Disp(viewer, c.path);
         EXPECT_EQ(result != 0, c.opens) << c.path;
-        EXPECT_EQ(Title(viewer), c.title) << c.path;
+        EXPECT_EQ(WindowText(viewer), c.title) << c.path;
         EXPECT_EQ(catcher.boxes().size(), c.opens ? 0u : 1u) << c.path;
     }
     SetCurrentDirectoryA(previous);
@@ -369,8 +275,8 @@ TEST_F(ViewerTest, TitleNamesTheFileAfterTheLastBackslash)
 
 TEST_F(ViewerTest, SecondDispFileReplacesTheFileAndStartsAtItsTop)
 {
-    WriteBytes(dir_.File("first.txt"), Lines(300));
-    const std::string second = "Second file, first line\r\nand its second line\r\n" + Lines(100);
+    WriteBytes(dir_.File("first.txt"), NumberedLines(300, 22, "\r\n"));
+    const std::string second = "Second file, first line\r\nand its second line\r\n" + NumberedLines(100, 22, "\r\n");
     WriteBytes(dir_.File("second.txt"), second);
     HWND viewer = Browse();
     ASSERT_NE(viewer, nullptr);
@@ -383,15 +289,15 @@ TEST_F(ViewerTest, SecondDispFileReplacesTheFileAndStartsAtItsTop)
     SendMessageA(viewer, WM_KEYDOWN, VK_RIGHT, 0);
     Settle(viewer);
     ASSERT_GT(GetScrollPos(viewer, SB_VERT), 0) << "the first file did not move";
-    ASSERT_GT(Record(viewer)->block * 50 + Record(viewer)->lineInBlock, 0u);
+    ASSERT_GT(StateOf(viewer)->block * 50 + StateOf(viewer)->lineInBlock, 0u);
     ASSERT_EQ(GetScrollPos(viewer, SB_HORZ), 1);
 
     ASSERT_NE(Disp(viewer, dir_.File("second.txt")), 0);
     Settle(viewer);
-    EXPECT_EQ(Title(viewer), std::string(Prefix) + "second.txt");
+    EXPECT_EQ(WindowText(viewer), std::string(Prefix) + "second.txt");
     EXPECT_EQ(GetScrollPos(viewer, SB_VERT), 0);
     EXPECT_EQ(GetScrollPos(viewer, SB_HORZ), 0);
-    const ViewState* record = Record(viewer);
+    const ViewState* record = StateOf(viewer);
     EXPECT_STREQ(record->path, dir_.File("second.txt").c_str());
     EXPECT_EQ(record->fileSize, second.size());
     EXPECT_EQ(record->block, 0u);
@@ -425,7 +331,7 @@ TEST_F(ViewerTest, FilesThatCannotBeOpenedAreReportedInTheViewer)
         EXPECT_EQ(box.owner, viewer);
         EXPECT_EQ(box.iconStyle, static_cast<UINT>(MB_ICONERROR));
         // The title names the file all the same.
-        EXPECT_EQ(Title(viewer), std::string(Prefix) + "no such file.txt");
+        EXPECT_EQ(WindowText(viewer), std::string(Prefix) + "no such file.txt");
         Settle(viewer);
         EXPECT_EQ(Snapshot(viewer).InkBands(), 0);
     }
@@ -434,7 +340,7 @@ TEST_F(ViewerTest, FilesThatCannotBeOpenedAreReportedInTheViewer)
         HWND comment = Comment(missing, 10);
         ASSERT_NE(comment, nullptr);
         EXPECT_TRUE(IsWindow(comment));
-        EXPECT_EQ(Title(comment), "Zip File Comment");
+        EXPECT_EQ(WindowText(comment), "Zip File Comment");
         ASSERT_EQ(catcher.boxes().size(), 1u);
         EXPECT_EQ(catcher.boxes()[0].text, "Unable to open " + missing + ".");
         EXPECT_EQ(catcher.boxes()[0].owner, comment);
@@ -462,7 +368,7 @@ TEST_F(ViewerTest, PathsOfTwoHundredFiftySixCharactersAreRefusedWhole)
         EXPECT_TRUE(catcher.boxes().empty());
     }
     Settle(viewer);
-    const std::string title = Title(viewer);
+    const std::string title = WindowText(viewer);
     EXPECT_EQ(title, std::string(Prefix) + fits.substr(base.size()));
     const Picture shown = Snapshot(viewer);
     EXPECT_EQ(shown.InkBands(), 1);
@@ -475,8 +381,8 @@ TEST_F(ViewerTest, PathsOfTwoHundredFiftySixCharactersAreRefusedWhole)
         EXPECT_EQ(catcher.boxes()[0].text, "Unable to open " + path + ".");
         EXPECT_EQ(catcher.boxes()[0].owner, viewer);
         // Nothing else changes: the earlier file stays named and shown.
-        EXPECT_EQ(Title(viewer), title);
-        EXPECT_STREQ(Record(viewer)->path, fits.c_str());
+        EXPECT_EQ(WindowText(viewer), title);
+        EXPECT_STREQ(StateOf(viewer)->path, fits.c_str());
         Settle(viewer);
         EXPECT_TRUE(Snapshot(viewer).pixels == shown.pixels);
     }
@@ -484,10 +390,10 @@ TEST_F(ViewerTest, PathsOfTwoHundredFiftySixCharactersAreRefusedWhole)
     MessageBoxCatcher catcher;
     HWND comment = Comment(tooLong, 4);
     ASSERT_NE(comment, nullptr);
-    EXPECT_EQ(Title(comment), "Zip File Comment");
+    EXPECT_EQ(WindowText(comment), "Zip File Comment");
     ASSERT_EQ(catcher.boxes().size(), 1u);
     EXPECT_EQ(catcher.boxes()[0].text, "Unable to open " + tooLong + ".");
-    EXPECT_EQ(Record(comment)->path[0], '\0');
+    EXPECT_EQ(StateOf(comment)->path[0], '\0');
     Settle(comment);
     EXPECT_EQ(Snapshot(comment).InkBands(), 0);
 }
@@ -525,17 +431,17 @@ TEST_F(ViewerTest, DispFileRefusesEveryHandleButALiveFileViewer)
         EXPECT_EQ(Disp(c.window, dir_.File("a.txt")), 0) << c.what;
         EXPECT_TRUE(catcher.boxes().empty()) << c.what;
         if (c.title != nullptr) {
-            EXPECT_EQ(Title(c.window), c.title) << c.what;
+            EXPECT_EQ(WindowText(c.window), c.title) << c.what;
         }
     }
-    EXPECT_STREQ(Record(comment)->path, dir_.File("zip").c_str());
-    EXPECT_EQ(Record(comment)->fileSize, 11u);
-    EXPECT_STREQ(Record(lookalike)->path, "");
+    EXPECT_STREQ(StateOf(comment)->path, dir_.File("zip").c_str());
+    EXPECT_EQ(StateOf(comment)->fileSize, 11u);
+    EXPECT_STREQ(StateOf(lookalike)->path, "");
 }
 
 TEST_F(ViewerTest, WordWrapCommandTogglesWithAnyNotificationCode)
 {
-    WriteBytes(dir_.File("a.txt"), Lines(300));
+    WriteBytes(dir_.File("a.txt"), NumberedLines(300, 22, "\r\n"));
     HWND viewer = Browse();
     ASSERT_NE(viewer, nullptr);
     ASSERT_NE(Disp(viewer, dir_.File("a.txt")), 0);
@@ -549,17 +455,17 @@ TEST_F(ViewerTest, WordWrapCommandTogglesWithAnyNotificationCode)
         SendMessageA(viewer, WM_KEYDOWN, VK_NEXT, 0);
         SendMessageA(viewer, WM_KEYDOWN, VK_RIGHT, 0);
         Settle(viewer);
-        ASSERT_GT(Record(viewer)->lineInBlock + Record(viewer)->block, 0u);
+        ASSERT_GT(StateOf(viewer)->lineInBlock + StateOf(viewer)->block, 0u);
         EXPECT_EQ(SendMessageA(viewer, WM_COMMAND, MAKEWPARAM(CMD_WORDWRAP, code), 0), 1);
         wrap ^= 1;
         Settle(viewer);
         EXPECT_EQ(WrapChecked(viewer), wrap == 1);
         EXPECT_EQ(HorizontalBarShown(viewer), wrap == 0);
         EXPECT_EQ(GetScrollPos(viewer, SB_VERT), 0);
-        EXPECT_EQ(Record(viewer)->block, 0u);
-        EXPECT_EQ(Record(viewer)->lineInBlock, 0u);
-        EXPECT_EQ(Record(viewer)->columnShift, 0);
-        EXPECT_EQ(Record(viewer)->wordWrap, wrap);
+        EXPECT_EQ(StateOf(viewer)->block, 0u);
+        EXPECT_EQ(StateOf(viewer)->lineInBlock, 0u);
+        EXPECT_EQ(StateOf(viewer)->columnShift, 0);
+        EXPECT_EQ(StateOf(viewer)->wordWrap, wrap);
     }
     // An even number of switches: back to the start, exactly as first shown.
     EXPECT_TRUE(Snapshot(viewer).pixels == start.pixels);
@@ -567,14 +473,14 @@ TEST_F(ViewerTest, WordWrapCommandTogglesWithAnyNotificationCode)
     // An unknown command changes nothing, not even the position.
     SendMessageA(viewer, WM_KEYDOWN, VK_NEXT, 0);
     Settle(viewer);
-    const DWORD line = Record(viewer)->lineInBlock;
+    const DWORD line = StateOf(viewer)->lineInBlock;
     const int position = GetScrollPos(viewer, SB_VERT);
     const Picture moved = Snapshot(viewer);
     EXPECT_EQ(SendMessageA(viewer, WM_COMMAND, 203, 0), 1);
     Settle(viewer);
     EXPECT_FALSE(WrapChecked(viewer));
     EXPECT_TRUE(HorizontalBarShown(viewer));
-    EXPECT_EQ(Record(viewer)->lineInBlock, line);
+    EXPECT_EQ(StateOf(viewer)->lineInBlock, line);
     EXPECT_EQ(GetScrollPos(viewer, SB_VERT), position);
     EXPECT_TRUE(Snapshot(viewer).pixels == moved.pixels);
 }
@@ -593,94 +499,101 @@ TEST_F(ViewerTest, WordWrapCommandBeforeAnyFileSwitchesOnlyTheState)
     EXPECT_FALSE(WrapChecked(viewer));
     EXPECT_TRUE(HorizontalBarShown(viewer));
     EXPECT_TRUE(catcher.boxes().empty());
-    EXPECT_EQ(Title(viewer), "");
+    EXPECT_EQ(WindowText(viewer), "");
 }
 
 TEST_F(ViewerTest, ExitClosesTheWindowAndFreesItsMemory)
 {
-    WriteBytes(dir_.File("a.txt"), Lines(20));
+    WriteBytes(dir_.File("a.txt"), NumberedLines(20, 22, "\r\n"));
     WriteBytes(dir_.File("zip"), "comment");
     HWND viewer = Browse();
     ASSERT_NE(viewer, nullptr);
     ASSERT_NE(Disp(viewer, dir_.File("a.txt")), 0);
     Settle(viewer);
     auto record = reinterpret_cast<HGLOBAL>(GetWindowLongPtrA(viewer, RecordHandleWord));
-    HGLOBAL buffer = Record(viewer)->bufferHandle;
+    HGLOBAL buffer = StateOf(viewer)->bufferHandle;
     ASSERT_GE(GlobalSize(record), sizeof(ViewState));
     ASSERT_EQ(GlobalSize(buffer), BufferSize);
 
     // The command only posts the close: the window goes when the host's loop delivers it.
     EXPECT_EQ(SendMessageA(viewer, WM_COMMAND, CMD_EXIT, 0), 1);
     EXPECT_TRUE(IsWindow(viewer));
-    Pump();
+    PumpMessages();
     EXPECT_FALSE(IsWindow(viewer));
     EXPECT_EQ(GlobalSize(record), 0u);
     EXPECT_EQ(GlobalSize(buffer), 0u);
     // A file viewer leaves its settings behind.
-    EXPECT_NE(GetFileAttributesA(SettingsFile().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA(library->IniPath().c_str()), INVALID_FILE_ATTRIBUTES);
 
     // A comment window is closed the same way through the system menu's close, and saves nothing.
-    DeleteFileA(SettingsFile().c_str());
+    DeleteFileA(library->IniPath().c_str());
     HWND comment = Comment(dir_.File("zip"), 7);
     ASSERT_NE(comment, nullptr);
     Settle(comment);
     record = reinterpret_cast<HGLOBAL>(GetWindowLongPtrA(comment, RecordHandleWord));
-    buffer = Record(comment)->bufferHandle;
+    buffer = StateOf(comment)->bufferHandle;
     SendMessageA(comment, WM_SYSCOMMAND, SC_CLOSE, 0);
-    Pump();
+    PumpMessages();
     EXPECT_FALSE(IsWindow(comment));
     EXPECT_EQ(GlobalSize(record), 0u);
     EXPECT_EQ(GlobalSize(buffer), 0u);
-    EXPECT_EQ(GetFileAttributesA(SettingsFile().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(library->IniPath().c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(ViewerTest, WindowProcedureAnswersAsItsMessageTableSays)
 {
-    WriteBytes(dir_.File("a.txt"), Lines(100));
+    WriteBytes(dir_.File("a.txt"), NumberedLines(100, 22, "\r\n"));
     HWND viewer = Browse();
     ASSERT_NE(viewer, nullptr);
     ASSERT_NE(Disp(viewer, dir_.File("a.txt")), 0);
     Settle(viewer);
-    auto call = [&](UINT message, WPARAM wParam, LPARAM lParam) {
-        return CallWindowProcA(reinterpret_cast<WNDPROC>(library->viewWndProc), viewer, message, wParam, lParam);
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT expected;
     };
-    EXPECT_EQ(call(WM_PAINT, 0, 0), 1);
-    EXPECT_EQ(call(WM_COMMAND, 203, 0), 1);
-    EXPECT_EQ(call(WM_VSCROLL, SB_ENDSCROLL, 0), 1);
-    EXPECT_EQ(call(WM_HSCROLL, SB_ENDSCROLL, 0), 1);
-    // A key goes on to the default processing, whose result is returned.
-    EXPECT_EQ(call(WM_KEYDOWN, VK_DOWN, 0), DefWindowProcA(viewer, WM_KEYDOWN, VK_DOWN, 0));
-    EXPECT_EQ(Record(viewer)->lineInBlock, 1u);
-    // Everything else is the default processing's.
-    EXPECT_EQ(call(WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(Title(viewer).size()));
-    EXPECT_EQ(call(WM_NCHITTEST, 0, MAKELPARAM(0, 0)), DefWindowProcA(viewer, WM_NCHITTEST, 0, MAKELPARAM(0, 0)));
+    const LPARAM corner = MAKELPARAM(0, 0);
+    const Case cases[] = {
+        {"WM_PAINT is handled", WM_PAINT, 0, 0, 1},
+        {"an unknown command is handled", WM_COMMAND, 203, 0, 1},
+        {"SB_ENDSCROLL of the vertical bar is handled", WM_VSCROLL, SB_ENDSCROLL, 0, 1},
+        {"SB_ENDSCROLL of the horizontal bar is handled", WM_HSCROLL, SB_ENDSCROLL, 0, 1},
+        // A key goes on to the default processing, whose result is returned.
+        {"a key answers as the default processing", WM_KEYDOWN, VK_DOWN, 0,
+         DefWindowProcA(viewer, WM_KEYDOWN, VK_DOWN, 0)},
+        // Everything else is the default processing's.
+        {"WM_GETTEXTLENGTH is the default processing's", WM_GETTEXTLENGTH, 0, 0,
+         static_cast<LRESULT>(WindowText(viewer).size())},
+        {"WM_NCHITTEST is the default processing's", WM_NCHITTEST, 0, corner,
+         DefWindowProcA(viewer, WM_NCHITTEST, 0, corner)},
+    };
+    const auto procedure = reinterpret_cast<WNDPROC>(library->viewWndProc);
+    for (const Case& c : cases)
+        EXPECT_EQ(CallWindowProcA(procedure, viewer, c.message, c.wParam, c.lParam), c.expected) << c.what;
+    // The key was acted on before it went on.
+    EXPECT_EQ(StateOf(viewer)->lineInBlock, 1u) << "Down moved no line";
 }
 
 TEST_F(ViewerTest, FreshLibraryPaintsAViewerBeforeItsFirstFile)
 {
     // A second copy, in a folder of its own, has never loaded a file: its text metrics are unset.
-    TempDir folder;
-    HMODULE module = nullptr;
-    {
-        Library fresh(folder.path());
-        ASSERT_TRUE(fresh.ready());
-        ASSERT_NE(fresh.module, library->module) << "the system handed back the copy already loaded";
-        module = fresh.module;
-        HWND viewer = fresh.browseFile(owner_);
-        ASSERT_NE(viewer, nullptr);
-        Settle(viewer);
-        EXPECT_EQ(Record(viewer)->linesPerPage, 0);
-        EXPECT_EQ(GetScrollPos(viewer, SB_VERT), 0);
-        EXPECT_EQ(Snapshot(viewer).InkBands(), 0);
-        // A first load that fails is painted while its message box is up.
-        MessageBoxCatcher catcher;
-        EXPECT_EQ(fresh.dispFile(viewer, dir_.File("missing").c_str()), 0);
-        EXPECT_EQ(catcher.boxes().size(), 1u);
-        Settle(viewer);
-        EXPECT_TRUE(IsWindow(viewer));
-        DestroyWindow(viewer);
-    }
-    FreeLibrary(module);
+    LoadedLibrary fresh;
+    ASSERT_TRUE(fresh.loaded());
+    ASSERT_NE(fresh.module(), library->module()) << "the system handed back the copy already loaded";
+    HWND viewer = fresh.browseFile(owner_);
+    ASSERT_NE(viewer, nullptr);
+    Settle(viewer);
+    EXPECT_EQ(StateOf(viewer)->linesPerPage, 0);
+    EXPECT_EQ(GetScrollPos(viewer, SB_VERT), 0);
+    EXPECT_EQ(Snapshot(viewer).InkBands(), 0);
+    // A first load that fails is painted while its message box is up.
+    MessageBoxCatcher catcher;
+    EXPECT_EQ(fresh.dispFile(viewer, dir_.File("missing").c_str()), 0);
+    EXPECT_EQ(catcher.boxes().size(), 1u);
+    Settle(viewer);
+    EXPECT_TRUE(IsWindow(viewer));
 }
 
 }  // namespace
