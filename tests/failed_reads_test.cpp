@@ -3,7 +3,6 @@
 // shift that needs the file. Real windows; the boxes are caught and closed.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "harness.h"
@@ -12,57 +11,6 @@
 using namespace testing_support;
 
 namespace {
-
-// Runs a probe inside the first message box of this thread, while it is up; the box is then left
-// to the catcher, which closes it.
-class AtMessageBox {
-public:
-    explicit AtMessageBox(std::function<void()> probe) : probe_(std::move(probe))
-    {
-        current_ = this;
-        hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
-    }
-    ~AtMessageBox()
-    {
-        UnhookWindowsHookEx(hook_);
-        current_ = nullptr;
-    }
-    AtMessageBox(const AtMessageBox&) = delete;
-    AtMessageBox& operator=(const AtMessageBox&) = delete;
-    bool ran() const { return ran_; }
-
-private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
-    {
-        if (code == HCBT_ACTIVATE && current_ != nullptr && !current_->ran_) {
-            char name[16] = {};
-            GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
-            if (lstrcmpA(name, "#32770") == 0) {
-                current_->ran_ = true;
-                current_->probe_();
-            }
-        }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-    static AtMessageBox* current_;
-    std::function<void()> probe_;
-    HHOOK hook_ = nullptr;
-    bool ran_ = false;
-};
-AtMessageBox* AtMessageBox::current_ = nullptr;
-
-// Numbered lines of words, LF ended, each padded with letters to the given length or more.
-std::string NumberedLines(int count, size_t length = 40)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        std::string line = "line " + std::to_string(i) + " of the viewed file";
-        while (line.size() < length)
-            line += " words";
-        text += line + "\n";
-    }
-    return text;
-}
 
 // Rows of the shot that hold a pixel of another colour than the first pixel's: the rows with text.
 int RowsWithInk(const Shot& shot)
@@ -106,7 +54,7 @@ protected:
 // The old text must not stay on screen under the new title with every key dead.
 TEST_F(FailedReads, AFailedLoadOverShownTextShowsTheBackgroundAtOnce)
 {
-    WriteBytes(shown_, NumberedLines(40));
+    WriteBytes(shown_, NumberedLines(40, 40));
     Viewer viewer(300, 200);
     ASSERT_NE(viewer.Load(shown_), 0);
     ASSERT_GT(RowsWithInk(CaptureClient(viewer.window())), 0) << "the fixture shows text";
@@ -116,7 +64,7 @@ TEST_F(FailedReads, AFailedLoadOverShownTextShowsTheBackgroundAtOnce)
     EXPECT_EQ(OpenErrorsFor(boxes, dir_.File("missing.txt")), 1u);
     EXPECT_FALSE(viewer.state()->loaded);
     EXPECT_TRUE(AllBackground(CaptureClient(viewer.window()))) << "right after the failed load";
-    viewer.Pump();
+    PumpMessages();
     EXPECT_TRUE(AllBackground(CaptureClient(viewer.window()))) << "after the pending messages";
     EXPECT_EQ(boxes.boxes().size(), 1u);
 }
@@ -125,8 +73,8 @@ TEST_F(FailedReads, AFailedLoadOverShownTextShowsTheBackgroundAtOnce)
 // from the box's loop draws what the buffer holds.
 TEST_F(FailedReads, MessagesWhileTheBoxIsUpDoNotInheritItsFailure)
 {
-    const std::string shownText = NumberedLines(1000);
-    const std::string otherText = NumberedLines(30);
+    const std::string shownText = NumberedLines(1000, 40);
+    const std::string otherText = NumberedLines(30, 40);
     WriteBytes(shown_, shownText);
     WriteBytes(other_, otherText);
     ASSERT_GT(shownText.size(), BufferSize) << "End must slide, and so read";
@@ -154,7 +102,7 @@ TEST_F(FailedReads, MessagesWhileTheBoxIsUpDoNotInheritItsFailure)
             }
         });
         viewer.Key(VK_END);
-        viewer.Pump();
+        PumpMessages();
         ASSERT_TRUE(probe.ran()) << "End read the missing file";
         EXPECT_EQ(OpenErrorsFor(boxes, shown_), 1u);
         if (c.paint) {

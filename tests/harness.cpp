@@ -328,6 +328,33 @@ void MessageBoxCatcher::Clear()
     caughtBoxes.clear();
 }
 
+AtMessageBox* AtMessageBox::current_ = nullptr;
+
+AtMessageBox::AtMessageBox(std::function<void()> probe) : probe_(std::move(probe))
+{
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+}
+
+AtMessageBox::~AtMessageBox()
+{
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+}
+
+LRESULT CALLBACK AtMessageBox::Hook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE && current_ != nullptr && !current_->ran_) {
+        char name[16] = {};
+        GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
+        if (lstrcmpA(name, "#32770") == 0) {
+            current_->ran_ = true;
+            current_->probe_();
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 int GdiHeadroom()
 {
     std::vector<HFONT> fonts;

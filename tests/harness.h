@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,24 @@ public:
 
 private:
     HHOOK hook_;
+};
+
+// Runs a probe inside the first message box of this thread while it is up (a box's own loop is
+// where other messages reach a viewer meanwhile); a MessageBoxCatcher made before it closes the box.
+class AtMessageBox {
+public:
+    explicit AtMessageBox(std::function<void()> probe);
+    ~AtMessageBox();
+    AtMessageBox(const AtMessageBox&) = delete;
+    AtMessageBox& operator=(const AtMessageBox&) = delete;
+    bool ran() const { return ran_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    static AtMessageBox* current_;
+    std::function<void()> probe_;
+    HHOOK hook_ = nullptr;
+    bool ran_ = false;
 };
 
 // How many more fonts the process can create; a shrinking figure means a leaked GDI object.

@@ -161,37 +161,12 @@ void ReplaceWith(const std::string& path, const std::string& bytes)
 
 // Writes the file back when the first message box of this thread appears: the file returns
 // while the viewer says it is missing, in the middle of the action that found it missing.
-struct RestoreAtBox {
-    static RestoreAtBox* current;
-    std::string path;
-    std::string bytes;
-    bool done = false;
-    HHOOK hook = nullptr;
-
-    RestoreAtBox(std::string p, std::string b) : path(std::move(p)), bytes(std::move(b))
+struct RestoreAtBox : AtMessageBox {
+    RestoreAtBox(const std::string& path, const std::string& bytes)
+        : AtMessageBox([path, bytes] { WriteBytes(path, bytes); })
     {
-        current = this;
-        hook = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
-    }
-    ~RestoreAtBox()
-    {
-        UnhookWindowsHookEx(hook);
-        current = nullptr;
-    }
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
-    {
-        if (code == HCBT_ACTIVATE && current != nullptr && !current->done) {
-            char name[16] = {};
-            GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
-            if (lstrcmpA(name, "#32770") == 0) {
-                current->done = true;
-                WriteBytes(current->path, current->bytes);
-            }
-        }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
     }
 };
-RestoreAtBox* RestoreAtBox::current = nullptr;
 
 class FaultCase {
 public:
