@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
