@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -233,9 +234,9 @@ bool LoadViewerLibrary(Library* library)
 }
 
 // New viewers take their placement and word wrap from the settings file; the font keeps its default.
-void UseSettings(const Library& library, bool wordWrap)
+void UseSettings(const Library& library, bool wordWrap, const char* rectangle = ViewerRectangle)
 {
-    WritePrivateProfileStringA("TQView", "viewerrect", ViewerRectangle, library.settings.c_str());
+    WritePrivateProfileStringA("TQView", "viewerrect", rectangle, library.settings.c_str());
     WritePrivateProfileStringA("TQView", "wordwrap", wordWrap ? "1" : "0", library.settings.c_str());
 }
 
@@ -296,6 +297,136 @@ void Home(HWND window)
 {
     Key(window, VK_HOME);
     Pump();
+}
+
+
+// The anchors: a window of the bench's own with the viewer's styles, menu bar, client size and font,
+// that paints the same lines as simply as a page can be painted (FillRect and TabbedTextOutA per
+// row), alone or with one redraw of its vertical bar at a new position.
+constexpr DWORD ViewerStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | WS_VSCROLL |
+                              WS_HSCROLL | WS_VISIBLE;
+constexpr char MinimalClass[] = "TQVBENCHPAGE";
+constexpr int MinimalLeft = 900;  // beside the viewer, so neither covers the other
+constexpr int AnchorSamples = 41;
+
+struct MinimalPage {
+    std::vector<std::string> lines;  // the file's lines as the viewer shows them
+    size_t top = 0;                  // the line in the first row
+    int rows = 0;
+    int lineHeight = 0;
+    int tabStops[10] = {};
+    HFONT font = nullptr;
+    bool moveThumb = false;          // each paint sets the vertical position to a new value, redrawn
+    int thumb = 0;
+    int thumbStep = 1;
+};
+MinimalPage minimal;
+
+LRESULT CALLBACK MinimalProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT)
+        return DefWindowProcA(window, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    if (minimal.moveThumb) {
+        minimal.thumb = (minimal.thumb + minimal.thumbStep) % 4001;
+        SetScrollPos(window, SB_VERT, minimal.thumb, TRUE);
+    }
+    HGDIOBJ previous = SelectObject(dc, minimal.font);
+    SetBkMode(dc, TRANSPARENT);
+    RECT client;
+    GetClientRect(window, &client);
+    for (int row = 0; row < minimal.rows; ++row) {
+        const std::string& line = minimal.lines[(minimal.top + row) % minimal.lines.size()];
+        const RECT band = {0, row * minimal.lineHeight, client.right, (row + 1) * minimal.lineHeight};
+        FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        TabbedTextOutA(dc, 3, row * minimal.lineHeight, line.data(), static_cast<int>(line.size()), 10,
+                       minimal.tabStops, 0);
+    }
+    SelectObject(dc, previous);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+// The viewer's default font and its row height and tab stops.
+void PrepareMinimalPage(const std::string& path)
+{
+    LOGFONTA font{};
+    font.lfHeight = -11;
+    font.lfWeight = 400;
+    font.lfOutPrecision = 1;
+    font.lfClipPrecision = 2;
+    font.lfQuality = 1;
+    font.lfPitchAndFamily = 34;
+    std::strcpy(font.lfFaceName, "MS Sans Serif");
+    minimal.font = CreateFontIndirectA(&font);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, minimal.font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(screen, &metrics);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    minimal.lineHeight = metrics.tmHeight + 1;
+    for (int i = 0; i < 10; ++i)
+        minimal.tabStops[i] = i * 8 * metrics.tmAveCharWidth;
+    // The lines as a row shows them: no CR or LF, NULs as blanks, at most 1,000 characters.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::vector<char> bytes(MiB);
+    DWORD got = 0;
+    ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(file);
+    std::string line;
+    for (DWORD i = 0; i < got; ++i) {
+        const char c = bytes[i];
+        if (c == '\n') {
+            minimal.lines.push_back(line);
+            line.clear();
+        } else if (c != '\r' && line.size() < 1000) {
+            line += c == 0 ? ' ' : c;
+        }
+    }
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MinimalProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = MinimalClass;
+    RegisterClassA(&windowClass);
+}
+
+// The viewer's menu bar: one popup of three items.
+HMENU MinimalMenu()
+{
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING, CMD_WORDWRAP, "&WordWrap ");
+    AppendMenuA(popup, MF_STRING, CMD_FONTS, "&Fonts...");
+    AppendMenuA(popup, MF_STRING, CMD_EXIT, "E&xit     ");
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "&Settings");
+    return bar;
+}
+
+HWND OpenMinimal(const RECT& outer)
+{
+    return CreateWindowExA(0, MinimalClass, "Morvanet for Win32 - bench-1m.txt", ViewerStyle, MinimalLeft, outer.top,
+                           outer.right - outer.left, outer.bottom - outer.top, nullptr, MinimalMenu(),
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+double TimeRepaint(HWND window)
+{
+    const double start = Now();
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    return Now() - start;
+}
+
+double TimeKey(HWND window, WPARAM key)
+{
+    const double start = Now();
+    Key(window, key);
+    return Now() - start;
 }
 
 struct TestFile {
@@ -450,13 +581,106 @@ public:
         CloseViewer(window);
     }
 
+
+    // One Page Down, one Down, a repaint and open + first paint of a viewer whose client area holds
+    // this many rows, each sample taken beside one of the minimal window's, so that both see the
+    // same load of the machine.
+    void AgainstAnchors(const TestFile& file, int rows)
+    {
+        const std::string suffix = ", " + std::to_string(rows) + " rows";
+        if (!Wanted("anchors" + suffix, file))
+            return;
+        // The outer rectangle whose client area is this many rows high, from the minimal window's frame.
+        RECT outer = {40, 40, 840, 640};
+        minimal.rows = rows;
+        minimal.top = 0;
+        minimal.moveThumb = false;
+        HWND probe = OpenMinimal(outer);
+        RECT client;
+        GetClientRect(probe, &client);
+        DestroyWindow(probe);
+        Pump();
+        outer.bottom += rows * minimal.lineHeight - client.bottom;
+        char rectangle[64];
+        std::snprintf(rectangle, sizeof rectangle, "%ld %ld %ld %ld", outer.left, outer.top, outer.right, outer.bottom);
+        UseSettings(library_, false, rectangle);
+
+        std::vector<double> open, minimalOpen;
+        for (int i = 0; i < AnchorSamples / 4; ++i) {
+            double start = Now();
+            HWND window = library_.browseFile(nullptr);
+            library_.dispFile(window, file.path.c_str());
+            UpdateWindow(window);
+            open.push_back(Now() - start);
+            GetClientRect(window, &client);
+            CloseViewer(window);
+            start = Now();
+            HWND page = OpenMinimal(outer);
+            UpdateWindow(page);
+            minimalOpen.push_back(Now() - start);
+            DestroyWindow(page);
+            Pump();
+        }
+        if (client.bottom != rows * minimal.lineHeight) {
+            std::printf("| anchors%s: the desktop does not hold a client area of %d rows\n", suffix.c_str(), rows);
+            UseSettings(library_, false);
+            return;
+        }
+
+        HWND window = library_.browseFile(nullptr);
+        library_.dispFile(window, file.path.c_str());
+        UpdateWindow(window);
+        Pump();
+        HWND page = OpenMinimal(outer);
+        SetScrollRange(page, SB_VERT, 0, ScrollMax(window), FALSE);
+        UpdateWindow(page);
+        Pump();
+        // The minimal thumb moves as far as the viewer's does on a Page Down.
+        minimal.thumbStep = std::max<int>(1, (rows - 1) * ScrollMax(window) / static_cast<int>(minimal.lines.size()));
+        std::vector<double> pageDown, down, repaint, rowsAlone, withBar;
+        const auto anchor = [&] {
+            minimal.top += rows - 1;
+            minimal.moveThumb = false;
+            rowsAlone.push_back(TimeRepaint(page));
+            minimal.top += rows - 1;
+            minimal.moveThumb = true;
+            withBar.push_back(TimeRepaint(page));
+        };
+        for (int i = 0; i < AnchorSamples; ++i) {
+            pageDown.push_back(TimeKey(window, VK_NEXT));
+            anchor();
+        }
+        for (int i = 0; i < AnchorSamples; ++i) {
+            down.push_back(TimeKey(window, VK_DOWN));
+            anchor();
+        }
+        for (int i = 0; i < AnchorSamples; ++i) {
+            repaint.push_back(TimeRepaint(window));
+            anchor();
+        }
+        CloseViewer(window);
+        DestroyWindow(page);
+        Pump();
+        UseSettings(library_, false);
+        const auto add = [&](const std::string& operation, const std::vector<double>& times) {
+            Add({operation + suffix, file.label, false, Median(times), static_cast<int>(times.size()), -1, 0, 0});
+        };
+        add("minimal page", rowsAlone);
+        add("minimal page + bar", withBar);
+        add("minimal open + paint", minimalOpen);
+        add("Page Down", pageDown);
+        add("Down", down);
+        add("repaint", repaint);
+        add("open + first paint", open);
+    }
+
     const std::vector<Row>& rows() const { return rows_; }
 
     static void PrintHeader()
     {
-        std::printf("| %-22s | %-15s | %-4s | %11s | %-4s | %10s | %9s | %-20s |\n", "operation", "file", "wrap",
+        std::printf("| %-30s | %-15s | %-4s | %11s | %-4s | %10s | %9s | %-20s |\n", "operation", "file", "wrap",
                     "median", "runs", "limit", "ratio", "private memory");
-        std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(24, '-').c_str(), std::string(17, '-').c_str(),
+        std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(32, '-').c_str(), std::string(17, '-').c_str(),
                     std::string(6, '-').c_str(), std::string(13, '-').c_str(), std::string(6, '-').c_str(),
                     std::string(12, '-').c_str(), std::string(11, '-').c_str(), std::string(22, '-').c_str());
         std::fflush(stdout);
@@ -494,7 +718,7 @@ private:
         if (row.memoryBefore != 0)
             std::snprintf(memory, sizeof memory, "%lu -> %lu KB", static_cast<unsigned long>(row.memoryBefore / 1024),
                           static_cast<unsigned long>(row.memoryAfter / 1024));
-        std::printf("| %-22s | %-15s | %-4s | %8.2f ms | %4d | %10s | %9s | %-20s |\n", row.operation.c_str(),
+        std::printf("| %-30s | %-15s | %-4s | %8.2f ms | %4d | %10s | %9s | %-20s |\n", row.operation.c_str(),
                     row.file.c_str(), row.wordWrap ? "on" : "off", row.seconds * 1000, row.runs, limit, ratio, memory);
         std::fflush(stdout);
     }
@@ -519,7 +743,7 @@ void PrintTargets(const std::vector<Row>& rows)
 {
     std::printf("\nTargets:\n");
     struct Target {
-        const char* what;
+        std::string what;
         const Row* measured;
         const Row* against;  // null: against the row's own limit
         double most;
@@ -532,14 +756,32 @@ void PrintTargets(const std::vector<Row>& rows)
         {"Page Down x100, 90 % against top, 100 MB", FindRow(rows, "Page Down x100, 90 %", "100 MB text", false),
          FindRow(rows, "Page Down x100, top", "100 MB text", false), 1.3},
     };
-    for (const Target& target : targets) {
-        if (target.measured == nullptr || (target.against == nullptr && target.measured->limit <= 0)) {
-            std::printf("- %s: not measured in this run\n", target.what);
+    std::vector<Target> all(std::begin(targets), std::end(targets));
+    // Against the anchors, at each height: at most the minimal page with its one bar redraw and
+    // 2.5 times its rows alone; open + first paint at most 1.2 times the minimal window's.
+    for (int height : {30, 100}) {
+        const std::string suffix = ", " + std::to_string(height) + " rows";
+        const Row* alone = FindRow(rows, "minimal page" + suffix, "1 MB text", false);
+        const Row* withBar = FindRow(rows, "minimal page + bar" + suffix, "1 MB text", false);
+        for (const char* name : {"Page Down", "Down", "repaint"}) {
+            const std::string operation = name + suffix;
+            const Row* measured = FindRow(rows, operation, "1 MB text", false);
+            all.push_back({operation + " against the minimal page + bar", measured, withBar, 1.0});
+            all.push_back({operation + " against the minimal page alone", measured, alone, 2.5});
+        }
+        all.push_back({"open + first paint" + suffix + " against the minimal window's",
+                       FindRow(rows, "open + first paint" + suffix, "1 MB text", false),
+                       FindRow(rows, "minimal open + paint" + suffix, "1 MB text", false), 1.2});
+    }
+    for (const Target& target : all) {
+        if (target.measured == nullptr || (target.against == nullptr && target.measured->limit <= 0) ||
+            (target.against != nullptr && target.against->seconds <= 0)) {
+            std::printf("- %s: not measured in this run\n", target.what.c_str());
             continue;
         }
         const double base = target.against != nullptr ? target.against->seconds : target.measured->limit;
         const double ratio = target.measured->seconds / base;
-        std::printf("- %s: %.2fx (target at most %.1fx): %s\n", target.what, ratio, target.most,
+        std::printf("- %s: %.2fx (target at most %.1fx): %s\n", target.what.c_str(), ratio, target.most,
                     ratio <= target.most ? "met" : "NOT met");
     }
     std::fflush(stdout);
@@ -645,6 +887,9 @@ int main(int argc, char** argv)
     for (bool wordWrap : {false, true})
         for (const TestFile* file : {&medium, &large, &line})
             bench.LongWalks(*file, wordWrap);
+    PrepareMinimalPage(medium.path);
+    for (int rows : {30, 100})
+        bench.AgainstAnchors(medium, rows);
     PrintTargets(bench.rows());
 
     for (const TestFile& file : files)

@@ -409,13 +409,14 @@ bool Shot::SaveBmp(const std::string& path) const
     return true;
 }
 
-Shot CaptureClient(HWND window)
+namespace {
+
+// The rectangle of the window's DC from (x, y), as the screen shows it.
+Shot CaptureArea(HDC screen, int x, int y, int width, int height)
 {
     Shot shot;
-    RECT client{};
-    GetClientRect(window, &client);
-    shot.width = client.right;
-    shot.height = client.bottom;
+    shot.width = width;
+    shot.height = height;
     if (shot.width <= 0 || shot.height <= 0)
         return shot;
     BITMAPINFO info{};
@@ -425,12 +426,11 @@ Shot CaptureClient(HWND window)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(window);
     HDC memory = CreateCompatibleDC(screen);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, shot.width, shot.height, screen, 0, 0, SRCCOPY);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, x, y, SRCCOPY);
     GdiFlush();
     const DWORD* source = static_cast<const DWORD*>(bits);
     shot.pixels.assign(source, source + static_cast<size_t>(shot.width) * shot.height);
@@ -439,6 +439,32 @@ Shot CaptureClient(HWND window)
     SelectObject(memory, previous);
     DeleteObject(bitmap);
     DeleteDC(memory);
+    return shot;
+}
+
+}  // namespace
+
+Shot CaptureClient(HWND window)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC screen = GetDC(window);
+    Shot shot = CaptureArea(screen, 0, 0, client.right, client.bottom);
+    ReleaseDC(window, screen);
+    return shot;
+}
+
+Shot CaptureScrollBar(HWND window, LONG object)
+{
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    RECT outer{};
+    if (!GetScrollBarInfo(window, object, &info) || !GetWindowRect(window, &outer))
+        return Shot();
+    const RECT& bar = info.rcScrollBar;
+    HDC screen = GetWindowDC(window);
+    Shot shot = CaptureArea(screen, bar.left - outer.left, bar.top - outer.top, bar.right - bar.left,
+                            bar.bottom - bar.top);
     ReleaseDC(window, screen);
     return shot;
 }

@@ -178,6 +178,9 @@ struct Shot {
 };
 // The client area of the window, with its children, as the screen shows it.
 Shot CaptureClient(HWND window);
+// One of the window's own scroll bars (OBJID_VSCROLL, OBJID_HSCROLL) as the screen shows it; empty
+// when the bar has no area.
+Shot CaptureScrollBar(HWND window, LONG object);
 
 // A memory DC holding a 32-bit bitmap whose pixels a test reads straight back.
 class Canvas {

@@ -1,5 +1,6 @@
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
+#include "navigation/navigation.h"
 
 void PaintIfLoaded(HDC dc, ViewState* state)
 {
@@ -26,7 +27,7 @@ void PaintPage(ViewState* state, HDC dc)
             thumb = state->scrollMax;
     }
     state->thumb = thumb;
-    SetScrollPos(state->window, SB_VERT, static_cast<int>(thumb), TRUE);
+    ShowThumb(state);
     for (int row = 0; row < state->linesPerPage; ++row) {
         // After a read that failed the cursor is not on a line start: a block start taken from it
         // would send later walks into the middle of a line.

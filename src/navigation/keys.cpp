@@ -39,7 +39,7 @@ void ShiftAndPaint(ViewState* state, int step)
     if (!PageReadable(state))
         return;
     state->columnShift += step;
-    SetScrollPos(state->window, SB_HORZ, -state->columnShift, TRUE);
+    ShowColumnShift(state);
     HDC dc = GetDC(state->window);
     PaintIfLoaded(dc, state);
     ReleaseDC(state->window, dc);

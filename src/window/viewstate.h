@@ -17,6 +17,25 @@ constexpr DWORD UnknownPosition = 0xFFFFFFFF;  // no buffer starts there: buffer
 // Viewing stops at the largest offset a signed 32-bit seek can reach.
 constexpr DWORD MaxViewedSize = 0x7FFFFFFF;
 
+// What the system draws a scroll bar from: its size, the arrows' size, where the thumb lies and the
+// states of the bar and its parts. Two bars with one look show the same pixels.
+struct ScrollBarLook {
+    LONG width;                         // pixels of the bar's rectangle
+    LONG height;
+    int arrowSize;                      // pixels of an arrow along the bar
+    int thumbTop;                       // pixels from the bar's start to the thumb's, and to its end
+    int thumbBottom;
+    DWORD states[CCHILDREN_SCROLLBAR + 1];
+};
+
+// A scroll bar as the screen shows it, as far as the library can tell.
+struct DrawnScrollBar {
+    int seen;                           // look is what the screen shows; 0 before the bar was first looked at
+    int unsure;                         // the bar changed behind the library: what the screen shows is not known
+    int changing;                       // values are being set without drawing; look is the screen's until drawn
+    ScrollBarLook look;
+};
+
 struct ViewState {
     HWND window;                        // the viewer window that owns the record
     HGLOBAL bufferHandle;               // fixed memory of BufferSize bytes; 0 when none was obtained
@@ -49,6 +68,8 @@ struct ViewState {
     DWORD heldPosition;                 // where heldFile's pointer stands; UnknownPosition when not known
     DWORD commentLength;                // comment window: the comment's whole length, as the last load found it
     DWORD loads;                        // loads begun in this window; a move that a nested load overtook leaves the position alone
+    DrawnScrollBar verticalBar;         // what the screen shows of each bar, so that it is drawn only when that changes
+    DrawnScrollBar horizontalBar;
 };
 
 // Module-wide values, one copy for the library.
@@ -93,4 +114,13 @@ extern bool plainWalks;
 inline bool PlainWalks() { return plainWalks; }
 #else
 constexpr bool PlainWalks() { return false; }
+#endif
+
+// The checked build can also set the scroll bars the plain way, every value with a redraw at every
+// paint, for tests to hold the bars to.
+#ifdef TQV_CHECKED
+extern bool plainScrollBars;
+inline bool PlainScrollBars() { return plainScrollBars; }
+#else
+constexpr bool PlainScrollBars() { return false; }
 #endif
