@@ -1,6 +1,6 @@
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
-#include "navigation/navigation.h"
+#include "navigation/scrollbars.h"
 
 void PaintIfLoaded(HDC dc, ViewState* state)
 {

@@ -1,6 +1,7 @@
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
 #include "navigation/navigation.h"
+#include "navigation/scrollbars.h"
 
 namespace {
 

@@ -39,9 +39,5 @@ private:
 // scroll.cpp
 // The ranges, and the positions but the thumb of a page about to be painted, at every paint.
 void UpdateScrollBars(ViewState* state);
-// The vertical position to thumb, the horizontal one to the shift; each bar is drawn only when
-// what it shows changes.
-void ShowThumb(ViewState* state);
-void ShowColumnShift(ViewState* state);
 void OnVScroll(ViewState* state, WPARAM code, WPARAM position);
 void OnHScroll(ViewState* state, WPARAM code, WPARAM position);
