@@ -16,9 +16,16 @@ HWND CreateViewer(HWND owner, const char* className, const char* title)
 {
     RECT placement;
     ReadSettings(&placement);
-    return CreateWindowExA(0, className, title, ViewerStyle, placement.left, placement.top,
-                           placement.right - placement.left, placement.bottom - placement.top, owner, nullptr,
-                           moduleInstance, nullptr);
+    // Made hidden and shown without drawing, the frame is drawn once, at the first paint, rather
+    // than at creation and again when DispFile names the file: under Wine each is a third of opening.
+    HWND window = CreateWindowExA(0, className, title, ViewerStyle & ~WS_VISIBLE, placement.left, placement.top,
+                                  placement.right - placement.left, placement.bottom - placement.top, owner,
+                                  nullptr, moduleInstance, nullptr);
+    if (window == nullptr)
+        return nullptr;
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    return window;
 }
 
 // The record of a live file viewer of this library, or null for any other handle.
@@ -71,7 +78,12 @@ extern "C" LONG WINAPI DispFile(HWND viewer, LPCSTR path)
     char title[sizeof TitlePrefix + sizeof ViewState::path];
     lstrcpyA(title, TitlePrefix);
     lstrcatA(title, name);
+    // Under Wine a new title repaints the whole frame, menu and bars at once: it is drawn at the
+    // next paint instead, with the page the load asks for.
+    SendMessageA(viewer, WM_SETREDRAW, FALSE, 0);
     SetWindowTextA(viewer, title);
+    SendMessageA(viewer, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(viewer, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     lstrcpyA(state->path, path);
     return LoadFromTop(state);
 }
