@@ -111,7 +111,7 @@ void OnVScroll(ViewState* state, WPARAM code, WPARAM position)
     case SB_PAGEUP: SendKey(state, VK_PRIOR); break;
     case SB_PAGEDOWN: SendKey(state, VK_NEXT); break;
     case SB_THUMBPOSITION: {
-        HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        HCURSOR previous = SetCursor(WaitCursor());
         JumpToThumb(state, position);
         SetCursor(previous);
         break;

@@ -88,6 +88,14 @@ constexpr int RecordHandleWord = 0;
 constexpr int RecordWord = sizeof(LONG_PTR);
 constexpr int ViewWindowExtra = 2 * sizeof(LONG_PTR);
 
+// The system's wait cursor, shown while a paint or a thumb jump works; loaded once, as a shared
+// cursor it never changes, and loading it costs more than showing it.
+inline HCURSOR WaitCursor()
+{
+    static const HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    return wait;
+}
+
 // The record of a viewer window, or null when it has none.
 ViewState* StateOf(HWND window);
 // Gives the window its record (both words), or takes it away with null.

@@ -30,7 +30,7 @@ LRESULT OnCreate(HWND window)
 
 void OnPaint(HWND window, ViewState* state)
 {
-    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    HCURSOR previous = SetCursor(WaitCursor());
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     RECT client;
