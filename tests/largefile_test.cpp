@@ -412,10 +412,12 @@ TEST_F(Progress, EscAndCancelStopEndAndAThumbReleaseWithTheViewAsItWas)
     };
     MessageBoxCatcher boxes;
     {
-        // The first buttons a process makes leave the system's own objects behind, once.
+        // The first button a process makes and presses leaves the system's own objects behind, once.
         Viewer viewer(300, 200);
         ASSERT_NE(viewer.Load(path_), 0);
+        whenUp = [](HWND, HWND cancel) { PostMessageA(cancel, BM_CLICK, 0, 0); };
         End(viewer);
+        whenUp = nullptr;
         ASSERT_EQ(seen.shown, 1);
     }
     for (const Case& c : cases) {

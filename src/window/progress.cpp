@@ -163,10 +163,10 @@ void LongOperation::Show()
     if (window_ == nullptr)
         return;
     MakeChild(window_, "STATIC", what_, SS_LEFT, TextPlace, IDC_PROGRESSTEXT);
-    HWND cancel = MakeChild(window_, "BUTTON", "Cancel", BS_DEFPUSHBUTTON | WS_TABSTOP, CancelPlace, IDCANCEL);
-    ShowWindow(window_, SW_SHOW);
-    if (cancel != nullptr)
-        SetFocus(cancel);
+    MakeChild(window_, "BUTTON", "Cancel", BS_DEFPUSHBUTTON | WS_TABSTOP, CancelPlace, IDCANCEL);
+    // Shown without taking the focus from the viewer: Esc is caught wherever it is aimed, and the
+    // activation would cost more than a short operation.
+    ShowWindow(window_, SW_SHOWNOACTIVATE);
     UpdateWindow(window_);
 }
 
