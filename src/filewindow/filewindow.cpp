@@ -1,5 +1,7 @@
 #include "filewindow/filewindow.h"
 
+#include <algorithm>
+
 #include "layout/font.h"
 #include "window/progress.h"
 
@@ -105,11 +107,47 @@ void CloseHeldFile(ViewState* state)
         CloseHandle(state->heldFile);
         state->heldFile = nullptr;
     }
+    // What was read ahead belongs to that handle; a load may open another file by the next one.
+    if (state->operation != nullptr)
+        state->operation->readAhead()->length = 0;
 }
+
+namespace {
+
+// A long walk reads the held file 64 KB at a time and slides through that: a tenth of the reads.
+// The size is taken at each of those reads.
+bool ReadAheadOf(HANDLE file, ViewState* state, BYTE* destination, WORD count)
+{
+    if (state->operation == nullptr || file != state->heldFile)
+        return false;
+    ReadAhead* ahead = state->operation->readAhead();
+    if (ahead->bytes == nullptr)
+        return false;
+    const ULONGLONG at = state->bufferStart;
+    if (at < ahead->start || at + count > ahead->start + ahead->length) {
+        state->fileSize = SizeOf(file);
+        DWORD read = 0;
+        ahead->start = at;
+        ahead->length = 0;
+        if (SeekTo(file, at) && ReadFile(file, ahead->bytes, ReadAhead::Size, &read, nullptr))
+            ahead->length = read;
+        // The file's pointer is now past what the buffer holds.
+        state->heldPosition = UnknownPosition;
+    }
+    const ULONGLONG held = ahead->start + ahead->length;
+    const DWORD copied = held > at ? static_cast<DWORD>(std::min<ULONGLONG>(count, held - at)) : 0;
+    CopyMemory(destination, ahead->bytes + (at - ahead->start), copied);
+    state->loaded = 1;
+    return true;
+}
+
+}  // namespace
 
 void ReadChunk(HANDLE file, ViewState* state, BYTE* destination, WORD count)
 {
     CHECK_INDEX(destination - state->buffer + count - 1, BufferSize);
+    if (ReadAheadOf(file, state, destination, count))
+        return;
     state->fileSize = SizeOf(file);
     // A walk forward reads on where the last read of the held file ended: no seek is needed there.
     const bool held = file == state->heldFile;

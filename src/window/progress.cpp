@@ -98,6 +98,9 @@ LongOperation::LongOperation(ViewState* state, const char* what, ULONGLONG from,
       started_(GetTickCount()), lastLook_(started_)
 {
     state_->operation = this;
+    aheadMemory_ = GlobalAlloc(GMEM_FIXED, ReadAhead::Size);
+    if (aheadMemory_ != nullptr)
+        ahead_.bytes = static_cast<BYTE*>(GlobalLock(aheadMemory_));
 }
 
 LongOperation::~LongOperation()
@@ -105,6 +108,10 @@ LongOperation::~LongOperation()
     if (window_ != nullptr && IsWindow(window_))
         DestroyWindow(window_);
     window_ = nullptr;
+    if (aheadMemory_ != nullptr) {
+        GlobalUnlock(aheadMemory_);
+        GlobalFree(aheadMemory_);
+    }
     state_->operation = outer_;
     // What was hidden or left unpainted while the window was up is painted now.
     if (state_->paintMissed && outer_ == nullptr) {

@@ -11,6 +11,14 @@ extern DWORD progressDelay;
 
 ATOM RegisterProgressClass(HINSTANCE instance);
 
+// Bytes read ahead of a long walk in one read, handed to the slides a half at a time.
+struct ReadAhead {
+    static constexpr DWORD Size = 65536;
+    BYTE* bytes = nullptr;   // Size bytes; null when they could not be had
+    ULONGLONG start = 0;     // file offset of bytes[0]
+    DWORD length = 0;        // bytes that hold the file; 0 when nothing is held
+};
+
 // One long operation of a viewer, reading from one offset towards another. It registers itself in
 // the record, so the reads report to it (Step) and the window procedure knows when to stay out.
 class LongOperation {
@@ -30,6 +38,7 @@ public:
     // Thousandths of the way done, for the bar.
     DWORD permille() const { return permille_; }
     const char* what() const { return what_; }
+    ReadAhead* readAhead() { return &ahead_; }
 
 private:
     void Show();
@@ -46,6 +55,8 @@ private:
     bool cancelled_ = false;
     bool shown_ = false;    // the window has been made, or tried
     HWND window_ = nullptr;
+    HGLOBAL aheadMemory_ = nullptr;
+    ReadAhead ahead_;
 };
 
 // What the window procedure does with a viewer's message while its progress window is up.
