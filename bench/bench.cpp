@@ -17,6 +17,8 @@
 
 #include "include/tqv32.h"
 #include "res/resource.h"
+#include "window/progress.h"
+#include "window/window.h"
 
 namespace {
 
@@ -546,9 +548,9 @@ public:
 
     // End from the top (the posted scroll message and the paint included), and a thumb released at
     // the middle of the bar from the top. Each run starts from a reload, so the block table is new.
-    void LongWalks(const TestFile& file, bool wordWrap)
+    void LongWalks(const TestFile& file, bool wordWrap, bool withMiddle = true)
     {
-        const bool end = Wanted("End", file), middle = Wanted("thumb at middle", file);
+        const bool end = Wanted("End", file), middle = withMiddle && Wanted("thumb at middle", file);
         if (!end && !middle)
             return;
         HWND window = OpenViewer(library_, file.path, wordWrap);
@@ -674,6 +676,37 @@ public:
         add("open + first paint", open);
     }
 
+    // End from the top with the progress window shown from the first slide on (delay 0), and with
+    // it never shown, in turns in one window. The delay is a value inside the library that no host
+    // can set, so these rows drive the viewer's own code linked into this program.
+    void EndWithProgress(const TestFile& file)
+    {
+        const std::string shown = "End, progress shown", hidden = "End, no progress";
+        if (!Wanted(shown, file) && !Wanted(hidden, file))
+            return;
+        Library linked;
+        linked.browseFile = BrowseFile;
+        linked.dispFile = DispFile;
+        linked.settings = settingsPath;
+        HWND window = OpenViewer(linked, file.path, false);
+        std::vector<double> withWindow, without;
+        for (Runs runs(runs_, 2 * budget_); runs.More(); runs.Done()) {
+            for (DWORD delay : {0ul, 0xFFFFFFFFul}) {
+                progressDelay = delay;
+                Home(window);
+                const double start = Now();
+                SendMessageA(window, WM_KEYDOWN, VK_END, 0);
+                Pump();
+                UpdateWindow(window);
+                (delay == 0 ? withWindow : without).push_back(Now() - start);
+            }
+        }
+        progressDelay = 500;
+        CloseViewer(window);
+        Add({shown, file.label, false, Median(withWindow), static_cast<int>(withWindow.size()), -1, 0, 0});
+        Add({hidden, file.label, false, Median(without), static_cast<int>(without.size()), -1, 0, 0});
+    }
+
     const std::vector<Row>& rows() const { return rows_; }
 
     static void PrintHeader()
@@ -755,6 +788,11 @@ void PrintTargets(const std::vector<Row>& rows)
          FindRow(rows, "open + first paint", "1 KB text", false), 1.2},
         {"Page Down x100, 90 % against top, 100 MB", FindRow(rows, "Page Down x100, 90 %", "100 MB text", false),
          FindRow(rows, "Page Down x100, top", "100 MB text", false), 1.3},
+        {"End, 4 GB text, wrap off, against its limit", FindRow(rows, "End", "4 GB text", false), nullptr, 2.0},
+        {"open + first paint, 4 GB against 1 KB", FindRow(rows, "open + first paint", "4 GB text", false),
+         FindRow(rows, "open + first paint", "1 KB text", false), 1.2},
+        {"End, 100 MB text, progress shown against not", FindRow(rows, "End, progress shown", "100 MB text", false),
+         FindRow(rows, "End, no progress", "100 MB text", false), 1.1},
     };
     std::vector<Target> all(std::begin(targets), std::end(targets));
     // Against the anchors, at each height: at most the minimal page with its one bar redraw and
@@ -830,12 +868,16 @@ int main(int argc, char** argv)
         {"100 MB text", folder + "\\bench-100m.txt", 100 * MiB, "the same kind of text"},
         {"100 MB one line", folder + "\\bench-line.txt", 100 * MiB, "mixed text without a line feed"},
         {"1 GB text", folder + "\\bench-1g.txt", GiB, "one 1 MB block of the same kind of text, written 1024 times"},
+        {"4 GB text", folder + "\\bench-4g.txt", 4 * GiB, "the same 1 MB block written 4096 times"},
     };
     TestFile& small = files[0];
     TestFile& medium = files[1];
     TestFile& large = files[2];
     TestFile& line = files[3];
     TestFile& huge = files[4];
+    TestFile& largest = files[5];
+    // The viewer's code linked in, for the rows that set its progress delay.
+    AttachLibrary(GetModuleHandleA(nullptr));
 
     SYSTEM_INFO system;
     GetSystemInfo(&system);
@@ -854,7 +896,7 @@ int main(int argc, char** argv)
     bool made = true;
     unsigned seed = 1;
     for (TestFile& file : files)
-        made = made && WriteMixedText(file.path, file.size, seed++, &file != &line, &file == &huge ? MiB : 0);
+        made = made && WriteMixedText(file.path, file.size, seed++, &file != &line, &file == &huge || &file == &largest ? MiB : 0);
     if (!made) {
         std::fprintf(stderr, "tqvbench: cannot write the files in %s\n", folder.c_str());
         for (const TestFile& file : files)
@@ -873,7 +915,7 @@ int main(int argc, char** argv)
     Bench::PrintHeader();
 
     Bench bench(library, runs, budget, only);
-    for (const TestFile* file : {&small, &medium, &large, &huge})
+    for (const TestFile* file : {&small, &medium, &large, &huge, &largest})
         bench.OpenAndPaint(*file, false, -1);
     // The first row of a file that is one line is the whole file.
     bench.OpenAndPaint(line, false, static_cast<double>(line.size));
@@ -887,6 +929,8 @@ int main(int argc, char** argv)
     for (bool wordWrap : {false, true})
         for (const TestFile* file : {&medium, &large, &line})
             bench.LongWalks(*file, wordWrap);
+    bench.LongWalks(largest, false, false);
+    bench.EndWithProgress(large);
     PrepareMinimalPage(medium.path);
     for (int rows : {30, 100})
         bench.AgainstAnchors(medium, rows);

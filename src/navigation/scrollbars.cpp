@@ -116,3 +116,19 @@ void ShowColumnShift(ViewState* state)
     EndBarChange(state, SB_HORZ);
 }
 
+DWORD ThumbFor(const ViewState* state, ULONGLONG offset)
+{
+    if (state->fileSize == 0)
+        return 0;
+    // A file that shrank under the view must not put the thumb past the range.
+    if (offset > state->fileSize)
+        offset = state->fileSize;
+    return static_cast<DWORD>(ScaleExactly(offset, static_cast<DWORD>(state->scrollMax), state->fileSize));
+}
+
+// Only a stray position past the range would point beyond the file: it is held to the range.
+ULONGLONG ThumbTarget(const ViewState* state, DWORD position)
+{
+    const DWORD top = static_cast<DWORD>(state->scrollMax);
+    return ScaleExactly(state->fileSize, std::min(position, top), top);
+}

@@ -15,3 +15,7 @@ void SetBarPosition(HWND window, int bar, int position);
 // The vertical position to thumb, the horizontal one to the shift, each as one change.
 void ShowThumb(ViewState* state);
 void ShowColumnShift(ViewState* state);
+
+// The vertical position of an offset, and the offset a position stands for.
+DWORD ThumbFor(const ViewState* state, ULONGLONG offset);
+ULONGLONG ThumbTarget(const ViewState* state, DWORD position);
