@@ -37,7 +37,6 @@ public:
     void Cancel();
     // Thousandths of the way done, for the bar.
     DWORD permille() const { return permille_; }
-    const char* what() const { return what_; }
     ReadAhead* readAhead() { return &ahead_; }
 
 private:
