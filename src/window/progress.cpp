@@ -7,7 +7,6 @@ DWORD progressDelay = 500;
 namespace {
 
 constexpr DWORD LookInterval = 50;  // milliseconds between two looks at the window's messages
-constexpr char ProgressText[] = "Reading...";
 constexpr RECT TextPlace = {12, 10, 268, 26};
 constexpr RECT BarPlace = {12, 32, 268, 50};
 constexpr RECT CancelPlace = {100, 60, 180, 84};
