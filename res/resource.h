@@ -15,4 +15,8 @@
 #define IDC_STYLEFRAME 1028
 #define IDC_SIZEFRAME 1029
 
+/* The progress window of a long operation: the line saying what it does (its Cancel button is
+   IDCANCEL). */
+#define IDC_PROGRESSTEXT 300
+
 #endif

@@ -271,8 +271,8 @@ TEST(SlidingBuffer, ReadsTakeTheFilesSizeAnew)
     }
 }
 
-// Sizes that a signed 32-bit seek cannot reach are capped, never taken modulo 2^32.
-TEST(SlidingBuffer, FilesOfTwoGigabytesOrMoreAreCapped)
+// Sizes past what 32 bits hold are taken whole, never capped or taken modulo 2^32.
+TEST(SlidingBuffer, FilesOfTwoGigabytesOrMoreAreTakenWhole)
 {
     const ULONGLONG sizes[] = {0x7FFFFFFFull, 0x80000000ull, 0x100000064ull};
     for (ULONGLONG size : sizes) {
@@ -292,7 +292,7 @@ TEST(SlidingBuffer, FilesOfTwoGigabytesOrMoreAreCapped)
         // The zeros behind the head are one endless line; wrapped, the first page ends soon.
         s->wordWrap = 1;
         ASSERT_NE(viewer.Load(path), 0);
-        EXPECT_EQ(s->fileSize, MaxViewedSize);
+        EXPECT_EQ(s->fileSize, size);
         EXPECT_EQ(std::memcmp(s->buffer, "head\n", 5), 0);
         EXPECT_EQ(s->block, 0u);
         EXPECT_TRUE(boxes.boxes().empty());
@@ -397,10 +397,10 @@ TEST(CheckedBuildDeathTest, IndexOutsideTheBufferEndsTheProgram)
             state.upperHalf = bytes + HalfSize;
             char self[MAX_PATH];
             GetModuleFileNameA(nullptr, self, sizeof self);
-            HFILE file = _lopen(self, OF_READ);
+            HANDLE file = CreateFileA(self, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
             // One byte too far: the read would end at index 12,288.
             ReadChunk(file, &state, state.upperHalf + 1, HalfSize);
-            _lclose(file);
+            CloseHandle(file);
         },
         ::testing::ExitedWithCode(3), "filewindow\\.cpp:\\d+: index .* = 12288 outside 0 \\.\\.\\. 12287");
     EXPECT_EXIT(CHECK_INDEX(-1, BufferSize), ::testing::ExitedWithCode(3), "index -1 = -1 outside 0 \\.\\.\\. 12287");

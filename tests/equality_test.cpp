@@ -37,7 +37,7 @@ struct Record {
     std::string step;
     DWORD block, lineInBlock, blockLength, bufferStart, cursor, thumb, fileSize;
     int penX, loaded, scrollMax, wordWrap, clientWidth, linesPerPage;
-    std::vector<DWORD> blockStarts;
+    std::vector<ULONGLONG> blockStarts;
     std::string bufferBytes;  // the part of the buffer that holds the file
 };
 
@@ -60,7 +60,8 @@ Record Take(const ViewState* s, const std::string& step)
     r.linesPerPage = s->linesPerPage;
     // The record starts cleared, so every entry is the same in two runs that walked alike.
     r.blockStarts.assign(s->blockStarts, s->blockStarts + BlockCapacity);
-    const DWORD held = s->fileSize > s->bufferStart ? std::min(s->fileSize - s->bufferStart, BufferSize) : 0;
+    const DWORD held =
+        s->fileSize > s->bufferStart ? static_cast<DWORD>(std::min<ULONGLONG>(s->fileSize - s->bufferStart, BufferSize)) : 0;
     r.bufferBytes.assign(reinterpret_cast<const char*>(s->buffer), held);
     return r;
 }
@@ -268,12 +269,15 @@ TEST_F(QuickWalks, WidthsComeFromTheContextTheWalkIsGiven)
 
 // Whether another program could rename and delete the file now: the viewer's handle does not
 // share deletion, so this fails while the viewer holds the file open.
+// Whether no one has the file open: an open that shares nothing is refused while any handle is held,
+// whatever that handle shares.
 bool FileIsFree(const std::string& path)
 {
-    const std::string away = path + ".away";
-    if (!MoveFileA(path.c_str(), away.c_str()))
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    return MoveFileA(away.c_str(), path.c_str()) != 0;
+    CloseHandle(file);
+    return true;
 }
 
 TEST_F(QuickWalks, NoHandleStaysOpenAfterAMessage)
@@ -282,11 +286,12 @@ TEST_F(QuickWalks, NoHandleStaysOpenAfterAMessage)
     const std::string path = dir.File("big.txt");
     WriteBytes(path, Seasoned(21, 400000, 150, false));
     {
-        // The probe tells: with the file open as the viewer opens it, it cannot be renamed.
-        HFILE open = _lopen(path.c_str(), OF_READ);
-        ASSERT_NE(open, HFILE_ERROR);
+        // The probe tells: with the file open as the viewer opens it, it is not free.
+        HANDLE open = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(open, INVALID_HANDLE_VALUE);
         EXPECT_FALSE(FileIsFree(path));
-        _lclose(open);
+        CloseHandle(open);
         ASSERT_TRUE(FileIsFree(path));
     }
     MessageBoxCatcher boxes;

@@ -326,7 +326,8 @@ struct MovedViewer {
     }
     // The position fields, which neither answer of the dialog may move.
     struct Position {
-        DWORD block, lineInBlock, bufferStart;
+        DWORD block, lineInBlock;
+        ULONGLONG bufferStart;
         int columnShift;
         bool operator==(const Position& o) const
         {

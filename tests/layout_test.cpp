@@ -669,7 +669,7 @@ TEST_F(PagePainting, RowReachingTheNextBlockRecordsItsStart)
         TextView view(text);
         ASSERT_TRUE(view.loaded());
         ViewState* s = view.state();
-        for (DWORD& start : s->blockStarts)
+        for (auto& start : s->blockStarts)
             start = Sentinel;
         s->blockStarts[0] = 0;
         s->blockStarts[c.block] = c.blockLine * Length;

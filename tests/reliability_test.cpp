@@ -655,9 +655,9 @@ TEST(BadInput, ThreeMillionOneByteLinesThinTheTableAndEveryTopLineIsRight)
     ++badInputsTried;
 }
 
-// Sizes past 2 GiB are capped at 2^31 - 1, never taken modulo 2^32 (5 GiB would read as 1 GiB).
+// Sizes past 2 GiB are taken whole, never modulo 2^32 (5 GiB would read as 1 GiB).
 // Wrapped, the zeros after the head are short display lines, so walks into them end.
-TEST(BadInput, SparseFilesOfThreeAndFiveGigabytesAreCappedNotWrappedAround)
+TEST(BadInput, SparseFilesOfThreeAndFiveGigabytesAreTakenWholeNotWrappedAround)
 {
     const std::string head = LongLinedText(29, 30000);
     for (ULONGLONG size : {3ull << 30, 5ull << 30}) {
@@ -678,13 +678,14 @@ TEST(BadInput, SparseFilesOfThreeAndFiveGigabytesAreCappedNotWrappedAround)
         ViewState* s = viewer.state();
         SendMessageA(viewer.window(), WM_COMMAND, CMD_WORDWRAP, 0);
         ASSERT_NE(viewer.Load(path), 0);
-        EXPECT_EQ(s->fileSize, MaxViewedSize);
+        EXPECT_EQ(s->fileSize, size);
         EXPECT_EQ(s->scrollMax, 4000);
-        // The file's first 2 MB as the independent count sees them.
+        // The file's first bytes, up to past the jump to 3 below, as the independent count sees them.
         std::vector<DWORD> starts;
         {
             ViewFontDC view(Screen);
-            std::string prefix = head + std::string((2u << 20) - head.size(), '\0');
+            const size_t counted = static_cast<size_t>(size * 3 / 4000) + (1u << 20);
+            std::string prefix = head + std::string(counted - head.size(), '\0');
             starts = ReferenceLineStarts(prefix, true, s->clientWidth, view.dc());
         }
         Invariants inv;  // the record's own rules; the bytes are checked against the count below
@@ -696,7 +697,7 @@ TEST(BadInput, SparseFilesOfThreeAndFiveGigabytesAreCappedNotWrappedAround)
             // The thumb is the top line's offset on the scale, taken without overflow.
             const DWORD top = viewer.TopOffset();
             viewer.Paint();
-            EXPECT_EQ(s->thumb, static_cast<ULONGLONG>(top) * 4000 / MaxViewedSize) << after;
+            EXPECT_EQ(s->thumb, static_cast<ULONGLONG>(top) * 4000 / size) << after;
         };
         check("the load");
         for (int i = 0; i < 40; ++i)

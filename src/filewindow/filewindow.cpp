@@ -1,6 +1,7 @@
 #include "filewindow/filewindow.h"
 
 #include "layout/font.h"
+#include "window/progress.h"
 
 namespace {
 
@@ -11,16 +12,20 @@ void ShowError(HWND owner, const char* text)
     MessageBoxA(owner, text, ErrorCaption, MB_OK | MB_ICONERROR);
 }
 
-// The file's size, capped where a seek would pass 2^31 - 1.
-DWORD ViewableSize(HFILE file)
+// The file's size; 0 when the system will not say.
+ULONGLONG SizeOf(HANDLE file)
 {
-    DWORD high = 0;
-    DWORD low = GetFileSize(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)), &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart < 0)
         return 0;
-    if (high != 0 || low > MaxViewedSize)
-        return MaxViewedSize;
-    return low;
+    return static_cast<ULONGLONG>(size.QuadPart);
+}
+
+bool SeekTo(HANDLE file, ULONGLONG offset)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(file, to, nullptr, FILE_BEGIN) != FALSE;
 }
 
 }  // namespace
@@ -60,15 +65,17 @@ namespace {
 
 // Within a message being handled the file stays open from its first read on; otherwise each
 // read opens it anew. Every open is given back with DoneWithFile.
-HFILE OpenViewedFile(ViewState* state)
+HANDLE OpenViewedFile(ViewState* state)
 {
     // Once an open has failed, the rest of the action reads nothing and says nothing more.
     if (state->readFailed)
-        return 0;
-    if (state->heldFile != 0)
+        return nullptr;
+    if (state->heldFile != nullptr)
         return state->heldFile;
-    HFILE file = _lopen(state->path, OF_READ);
-    if (file != HFILE_ERROR) {
+    // Shared for every use, so the file can be replaced or removed while it is shown.
+    HANDLE file = CreateFileA(state->path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
         // An open and a close per slide would cost more than the read: the message being handled
         // keeps the file for its later reads, and closes it when it is done (CloseHeldFile).
         if (state->actionDepth > 0 && !PlainWalks()) {
@@ -81,36 +88,38 @@ HFILE OpenViewedFile(ViewState* state)
     state->readFailed = 1;
     if (!state->quietReads)
         ShowOpenError(state->window, state->path);
-    return 0;
+    return nullptr;
 }
 
-void DoneWithFile(ViewState* state, HFILE file)
+void DoneWithFile(ViewState* state, HANDLE file)
 {
     if (file != state->heldFile)
-        _lclose(file);
+        CloseHandle(file);
 }
 
 }  // namespace
 
 void CloseHeldFile(ViewState* state)
 {
-    if (state->heldFile != 0) {
-        _lclose(state->heldFile);
-        state->heldFile = 0;
+    if (state->heldFile != nullptr) {
+        CloseHandle(state->heldFile);
+        state->heldFile = nullptr;
     }
 }
 
-void ReadChunk(HFILE file, ViewState* state, BYTE* destination, WORD count)
+void ReadChunk(HANDLE file, ViewState* state, BYTE* destination, WORD count)
 {
     CHECK_INDEX(destination - state->buffer + count - 1, BufferSize);
-    state->fileSize = ViewableSize(file);
+    state->fileSize = SizeOf(file);
     // A walk forward reads on where the last read of the held file ended: no seek is needed there.
     const bool held = file == state->heldFile;
+    bool placed = true;
     if (!held || state->heldPosition != state->bufferStart)
-        _llseek(file, static_cast<LONG>(state->bufferStart), FILE_BEGIN);
-    const UINT read = _lread(file, destination, count);
+        placed = SeekTo(file, state->bufferStart);
+    DWORD read = 0;
+    const bool ok = placed && ReadFile(file, destination, count, &read, nullptr);
     if (held)
-        state->heldPosition = read == static_cast<UINT>(HFILE_ERROR) ? UnknownPosition : state->bufferStart + read;
+        state->heldPosition = ok ? state->bufferStart + read : UnknownPosition;
     state->loaded = 1;
 }
 
@@ -124,8 +133,8 @@ bool BringCursorIntoBuffer(ViewState* state)
 
 int SlideBuffer(ViewState* state, int direction)
 {
-    HFILE file = OpenViewedFile(state);
-    if (file == 0)
+    HANDLE file = OpenViewedFile(state);
+    if (file == nullptr)
         return 0;
     if (direction == SlideForward) {
         CopyMemory(state->lowerHalf, state->upperHalf, HalfSize);
@@ -133,6 +142,9 @@ int SlideBuffer(ViewState* state, int direction)
         ReadChunk(file, state, state->upperHalf, HalfSize);
         state->bufferStart -= HalfSize;
         state->cursor -= HalfSize;
+        // Forward slides are how a long walk advances; its progress is told at each.
+        if (state->operation != nullptr)
+            state->operation->Step(state->bufferStart);
     } else {
         CopyMemory(state->upperHalf, state->lowerHalf, HalfSize);
         state->bufferStart -= HalfSize;
@@ -147,25 +159,22 @@ namespace {
 
 // The comment is the file's last bytes, as many as the host says, clamped to the file; the buffer
 // holds its beginning when it is longer than the buffer.
-void ReadComment(HFILE file, ViewState* state)
+void ReadComment(HANDLE file, ViewState* state)
 {
-    HANDLE handle = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file));
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle, &size))
-        size.QuadPart = 0;
+    const ULONGLONG size = SizeOf(file);
     // fileSize holds the host's length at the first load, and after it no more than the buffer
     // keeps; a reload takes the whole length from commentLength, so it shows the same bytes.
-    LONGLONG length = state->commentLength > state->fileSize ? state->commentLength : state->fileSize;
-    if (length > size.QuadPart)
-        length = size.QuadPart;
+    ULONGLONG length = state->commentLength > state->fileSize ? state->commentLength : state->fileSize;
+    if (length > size)
+        length = size;
     state->commentLength = static_cast<DWORD>(length);
-    LARGE_INTEGER offset;
-    offset.QuadPart = size.QuadPart - length;
-    if (length > static_cast<LONGLONG>(BufferSize))
+    const ULONGLONG offset = size - length;
+    if (length > BufferSize)
         length = BufferSize;
-    state->fileSize = static_cast<DWORD>(length);
-    SetFilePointerEx(handle, offset, nullptr, FILE_BEGIN);
-    _lread(file, state->buffer, static_cast<UINT>(length));
+    state->fileSize = length;
+    DWORD read = 0;
+    if (SeekTo(file, offset))
+        ReadFile(file, state->buffer, static_cast<DWORD>(length), &read, nullptr);
     state->loaded = 1;
 }
 
@@ -186,8 +195,8 @@ int LoadFromTop(ViewState* state)
     state->blockLength = LinesPerBlock;
     // A load reads the file afresh by its path, which may have just been given.
     CloseHeldFile(state);
-    HFILE file = OpenViewedFile(state);
-    if (file == 0) {
+    HANDLE file = OpenViewedFile(state);
+    if (file == nullptr) {
         // The buffer no longer matches the position: show nothing rather than old bytes as the file's
         // top, and at once, not piece by piece as parts of the window are repainted.
         if (state->loaded) {
@@ -206,16 +215,39 @@ int LoadFromTop(ViewState* state)
     return InvalidateRect(state->window, nullptr, TRUE);
 }
 
+namespace {
+
+// Reads the whole buffer at once where the slides towards it would leave it, when that takes more
+// than one of them: a view cancelled far into the file comes back in one read, not thousands.
+bool PlaceBufferAt(ViewState* state, ULONGLONG bufferStart)
+{
+    HANDLE file = OpenViewedFile(state);
+    if (file == nullptr)
+        return false;
+    state->bufferStart = bufferStart;
+    ReadChunk(file, state, state->buffer, BufferSize);
+    DoneWithFile(state, file);
+    return true;
+}
+
+}  // namespace
+
 bool ReturnToBlockStart(ViewState* state)
 {
     CHECK_INDEX(state->block, BlockCapacity);
-    DWORD start = state->blockStarts[state->block];
-    while (start < state->bufferStart) {
-        if (!SlideBuffer(state, SlideBackward)) {
-            state->cursor = 0;
-            return false;
-        }
+    const ULONGLONG start = state->blockStarts[state->block];
+    const ULONGLONG aligned = start - start % HalfSize;
+    bool placed = true;
+    if (start + HalfSize < state->bufferStart)
+        placed = PlaceBufferAt(state, aligned);
+    else if (start >= state->bufferStart + BufferSize)
+        placed = PlaceBufferAt(state, aligned - HalfSize);
+    while (placed && start < state->bufferStart)
+        placed = SlideBuffer(state, SlideBackward) != 0;
+    if (!placed) {
+        state->cursor = 0;
+        return false;
     }
-    state->cursor = start - state->bufferStart;
+    state->cursor = static_cast<DWORD>(start - state->bufferStart);
     return true;
 }

@@ -12,7 +12,7 @@ int AllocTextBuffer(ViewState* state);
 // Closes the file kept open for the message now ending, if there is one.
 void CloseHeldFile(ViewState* state);
 // Used by the slides and the load; public for the tests, which read through it from a file they opened.
-void ReadChunk(HFILE file, ViewState* state, BYTE* destination, WORD count);
+void ReadChunk(HANDLE file, ViewState* state, BYTE* destination, WORD count);
 // Nonzero when the buffer moved; 0 when the file could not be opened and nothing changed.
 int SlideBuffer(ViewState* state, int direction);
 int LoadFromTop(ViewState* state);

@@ -1,6 +1,7 @@
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
 #include "navigation/scrollbars.h"
+#include "navigation/navigation.h"
 
 void PaintIfLoaded(HDC dc, ViewState* state)
 {
@@ -18,14 +19,7 @@ void PaintPage(ViewState* state, HDC dc)
     ReturnToBlockStart(state);
     for (DWORD i = 0; i < state->lineInBlock; ++i)
         LayOutLine(state, dc, 0, 0);
-    DWORD thumb = 0;
-    if (state->fileSize != 0) {
-        const ULONGLONG offset = static_cast<ULONGLONG>(state->bufferStart) + state->cursor;
-        thumb = static_cast<DWORD>(offset * static_cast<DWORD>(state->scrollMax) / state->fileSize);
-        // A file that shrank under the view must not put the thumb past the range.
-        if (thumb > static_cast<DWORD>(state->scrollMax))
-            thumb = state->scrollMax;
-    }
+    const DWORD thumb = ThumbFor(state, state->bufferStart + state->cursor);
     state->thumb = thumb;
     ShowThumb(state);
     for (int row = 0; row < state->linesPerPage; ++row) {

@@ -77,11 +77,11 @@ void ThinBlockTable(ViewState* state)
 // cursor is taken in any case, as the byte-by-byte walk takes it after a slide that found the file shrunk.
 DWORD RunEnd(const ViewState* state)
 {
-    const DWORD at = state->bufferStart + state->cursor;
+    const ULONGLONG at = state->bufferStart + state->cursor;
     if (state->fileSize <= at)
         return state->cursor + 1;
-    const DWORD left = state->fileSize - state->bufferStart;
-    return left < BufferSize ? left : BufferSize;
+    const ULONGLONG left = state->fileSize - state->bufferStart;
+    return left < BufferSize ? static_cast<DWORD>(left) : BufferSize;
 }
 
 // Passes over the rest of a line that nothing measures or collects: to just past its line feed
@@ -195,7 +195,7 @@ int AdvancePen(HDC dc, BYTE character, int mode)
 
 void BreakAtWord(ViewState* state, int* count)
 {
-    const DWORD passed = state->bufferStart + state->cursor;
+    const ULONGLONG passed = state->bufferStart + state->cursor;
     const int passedCount = *count;
     bool found = false;
     while (--*count > 0) {
@@ -213,7 +213,7 @@ void BreakAtWord(ViewState* state, int* count)
         return;
     }
     *count = passedCount;
-    state->cursor = passed - state->bufferStart;
+    state->cursor = static_cast<DWORD>(passed - state->bufferStart);
     // A first character wider than the window still makes a line of its own.
     if (passedCount == 1)
         ++state->cursor;

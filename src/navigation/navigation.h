@@ -16,27 +16,41 @@ void PageUp(ViewState* state);
 // before the buffer; at the first line of the file it does nothing.
 void StepBackLine(ViewState* state);
 
-// The top line before a movement, put back when the file cannot be read on the way; a load that
-// came meanwhile (a host's call while the message was up) has set its own, which stays.
+// The top line before a movement, put back when the file cannot be read on the way or the movement
+// is cancelled; a load that came meanwhile (a host's call while the message was up) has set its own,
+// which stays. Kept as a line number, so a table thinned meanwhile restates it in its new blocks.
 class TopLine {
 public:
     explicit TopLine(const ViewState* state)
-        : block_(state->block), lineInBlock_(state->lineInBlock), loads_(state->loads) {}
+        : line_(static_cast<ULONGLONG>(state->block) * state->blockLength + state->lineInBlock), loads_(state->loads) {}
     void Restore(ViewState* state) const
     {
         if (state->loads != loads_)
             return;
-        state->block = block_;
-        state->lineInBlock = lineInBlock_;
+        state->block = static_cast<DWORD>(line_ / state->blockLength);
+        state->lineInBlock = static_cast<DWORD>(line_ % state->blockLength);
     }
 
 private:
-    DWORD block_;
-    DWORD lineInBlock_;
+    ULONGLONG line_;
     DWORD loads_;
 };
 
+// moveto.cpp
+enum class MoveResult {
+    OnLine,      // the line holding the offset is the top line
+    OnLastLine,  // so too, and it is the file's last, ended by the end of the file (or of what could be read)
+    Stopped,     // cancelled, or the walk's start could not be read: the view is as it was
+};
+// Makes the display line that holds the offset the top line, walking from the top line's block
+// start, or from the last recorded one before the offset, and recording every block start it passes,
+// as the keys would. Long walks show the progress window and can be cancelled.
+MoveResult MoveToOffset(ViewState* state, ULONGLONG offset);
+
 // scroll.cpp
+// The vertical position of an offset, and the offset a position stands for.
+DWORD ThumbFor(const ViewState* state, ULONGLONG offset);
+ULONGLONG ThumbTarget(const ViewState* state, DWORD position);
 // The ranges, and the positions but the thumb of a page about to be painted, at every paint.
 void UpdateScrollBars(ViewState* state);
 void OnVScroll(ViewState* state, WPARAM code, WPARAM position);

@@ -15,7 +15,7 @@ void SendKey(const ViewState* state, WPARAM key)
 }
 
 // The top of the vertical range for a file of this many bytes.
-int ScrollMaxFor(DWORD fileSize)
+int ScrollMaxFor(ULONGLONG fileSize)
 {
     if (fileSize <= 500)
         return 100;
@@ -26,54 +26,53 @@ int ScrollMaxFor(DWORD fileSize)
     return 4000;
 }
 
-// The file offset a thumb position stands for; only a stray position past the range points beyond
-// the file, and is held to its end.
-DWORD ThumbTarget(const ViewState* state, DWORD position)
-{
-    const ULONGLONG scaled = static_cast<ULONGLONG>(position) * state->fileSize / static_cast<DWORD>(state->scrollMax);
-    return static_cast<DWORD>(std::min<ULONGLONG>(scaled, state->fileSize));
-}
-
-// Makes the display line that holds the target the top line, walking from the last block start at
-// or before it; a block start that cannot be read back leaves the view where it was.
+// The top line becomes the last display line that begins before the target: the one holding the
+// byte before it, or the line before a last line that the file ends in without a line feed. A
+// target on the top line's own block start makes that line the top line. A block start that cannot
+// be read back, or a cancel, leaves the view where it was.
 void JumpToThumb(ViewState* state, WPARAM position)
 {
     const DWORD p = LOWORD(position);
     if (!ReadyToMove(state) || p == state->thumb)
         return;
-    const DWORD target = ThumbTarget(state, p);
+    const ULONGLONG target = ThumbTarget(state, p);
     if (target == 0) {
         LoadFromTop(state);
         return;
     }
-    const TopLine before(state);
-    if (!ReturnToBlockStart(state))
-        return;
-    state->lineInBlock = 0;
     CHECK_INDEX(state->block, BlockCapacity);
-    if (target != state->blockStarts[state->block]) {
-        if (target < state->blockStarts[state->block]) {
-            while (state->blockStarts[state->block] > target) {
-                --state->block;
-                CHECK_INDEX(state->block, BlockCapacity);
-            }
-            if (!ReturnToBlockStart(state)) {
-                before.Restore(state);
-                return;
-            }
-        }
-        ViewFontDC view(state->window);
-        while (state->bufferStart + state->cursor < target) {
-            if (!SkipLine(state, view.dc()))
-                break;
-            ++state->lineInBlock;
-        }
-        StepBackLine(state);
+    if (target == state->blockStarts[state->block]) {
+        if (!ReturnToBlockStart(state))
+            return;
+        state->lineInBlock = 0;
+    } else {
+        const MoveResult moved = MoveToOffset(state, target - 1);
+        if (moved == MoveResult::Stopped)
+            return;
+        if (moved == MoveResult::OnLastLine)
+            StepBackLine(state);
     }
     InvalidateRect(state->window, nullptr, FALSE);
 }
 
 }  // namespace
+
+DWORD ThumbFor(const ViewState* state, ULONGLONG offset)
+{
+    if (state->fileSize == 0)
+        return 0;
+    // A file that shrank under the view must not put the thumb past the range.
+    if (offset > state->fileSize)
+        offset = state->fileSize;
+    return static_cast<DWORD>(ScaleExactly(offset, static_cast<DWORD>(state->scrollMax), state->fileSize));
+}
+
+// Only a stray position past the range would point beyond the file: it is held to the range.
+ULONGLONG ThumbTarget(const ViewState* state, DWORD position)
+{
+    const DWORD top = static_cast<DWORD>(state->scrollMax);
+    return ScaleExactly(state->fileSize, std::min(position, top), top);
+}
 
 void UpdateScrollBars(ViewState* state)
 {

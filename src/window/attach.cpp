@@ -1,4 +1,5 @@
 #include "include/tqv32.h"
+#include "window/progress.h"
 #include "window/window.h"
 
 namespace {
@@ -33,4 +34,5 @@ void AttachLibrary(HINSTANCE instance)
     platformId = version.dwPlatformId;
     moduleInstance = instance;
     RegisterViewClasses(instance);
+    RegisterProgressClass(instance);
 }

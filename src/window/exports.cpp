@@ -1,6 +1,7 @@
 #include "filewindow/filewindow.h"
 #include "include/tqv32.h"
 #include "settings/settings.h"
+#include "window/progress.h"
 #include "window/window.h"
 
 namespace {
@@ -65,6 +66,9 @@ extern "C" LONG WINAPI DispFile(HWND viewer, LPCSTR path)
     ViewState* state = FileViewerState(viewer);
     if (state == nullptr || path == nullptr)
         return 0;
+    // Under a progress window the viewer is in the middle of a walk: it takes no new file then.
+    if (state->operation != nullptr && state->operation->showing())
+        return 0;
     UserAction action(state);
     // A path the record cannot hold is refused whole: a cut one would name another file.
     if (!FitsPath(path)) {
@@ -103,7 +107,7 @@ extern "C" HWND WINAPI ShowComment(HWND owner, LPCSTR path, LONG length)
         return window;
     }
     lstrcpyA(state->path, path);
-    state->fileSize = length < 0 ? 0 : static_cast<DWORD>(length);
+    state->fileSize = length < 0 ? 0 : static_cast<ULONGLONG>(length);
     LoadFromTop(state);
     return window;
 }

@@ -22,6 +22,32 @@ void SetStateOf(HWND window, ViewState* state)
     SetWindowLongPtrA(window, RecordWord, reinterpret_cast<LONG_PTR>(state));
 }
 
+ULONGLONG ScaleExactly(ULONGLONG a, DWORD b, ULONGLONG c)
+{
+    // a = q c + r; then r b / c by long multiplication, one bit of b at a time, the remainder kept
+    // below c so that doubling it or adding r stays below 2^64.
+    const ULONGLONG r = a % c;
+    ULONGLONG quotient = (a / c) * b;
+    ULONGLONG part = 0;
+    ULONGLONG remainder = 0;
+    for (int bit = 15; bit >= 0; --bit) {
+        part <<= 1;
+        remainder <<= 1;
+        if (remainder >= c) {
+            remainder -= c;
+            ++part;
+        }
+        if (b & (1u << bit)) {
+            remainder += r;
+            if (remainder >= c) {
+                remainder -= c;
+                ++part;
+            }
+        }
+    }
+    return quotient + part;
+}
+
 #ifdef TQV_CHECKED
 void IndexCheckFailed(const char* file, int line, const char* what, long long index, long long limit)
 {

@@ -12,10 +12,10 @@ constexpr int MaxColumnShift = 160;     // farthest horizontal shift, in average
 constexpr int LineChars = 1000;         // characters one laid-out display line holds
 constexpr int TabStopCount = 10;
 
-constexpr DWORD UnknownPosition = 0xFFFFFFFF;  // no buffer starts there: bufferStart is a multiple of HalfSize
+// No buffer starts there: bufferStart is a multiple of HalfSize.
+constexpr ULONGLONG UnknownPosition = ~0ull;
 
-// Viewing stops at the largest offset a signed 32-bit seek can reach.
-constexpr DWORD MaxViewedSize = 0x7FFFFFFF;
+class LongOperation;
 
 // What the system draws a scroll bar from: its size, the arrows' size, where the thumb lies and the
 // states of the bar and its parts. Two bars with one look show the same pixels.
@@ -43,14 +43,14 @@ struct ViewState {
     BYTE* lowerHalf;                    // == buffer
     BYTE* upperHalf;                    // == buffer + HalfSize
     int columnShift;                    // 0 ... -MaxColumnShift, in average character widths
-    DWORD bufferStart;                  // file offset of buffer[0]; a multiple of HalfSize
-    DWORD fileSize;                     // bytes, as the last read saw them; the comment length in a comment window
+    ULONGLONG bufferStart;              // file offset of buffer[0]; a multiple of HalfSize
+    ULONGLONG fileSize;                 // bytes, as the last read saw them; the comment length in a comment window
     int loaded;                         // nonzero once text has been read
     int linesPerPage;                   // whole rows in the client area, set at every paint
     int scrollMax;                      // top of the vertical range, chosen from fileSize
     int clientWidth;                    // pixels, set at every paint
     char path[256];                     // the viewed file
-    DWORD blockStarts[BlockCapacity];   // entry k: offset of display line blockLength * k; entry 0 is 0
+    ULONGLONG blockStarts[BlockCapacity];  // entry k: offset of display line blockLength * k; entry 0 is 0
     DWORD cursor;                       // buffer index of the next byte a walk looks at
     DWORD block;                        // entry of blockStarts whose block holds the top line
     DWORD thumb;                        // vertical position last set by painting, 0 ... scrollMax
@@ -63,13 +63,15 @@ struct ViewState {
     int actionDepth;                    // nesting of the messages being handled for this window
     HGLOBAL recordHandle;               // this record's own memory, as word 0 holds it
     int destroyed;                      // the window is gone; the record is freed when the last action ends
-    HFILE heldFile;                     // the viewed file, open while a message that read it is handled; else 0
+    HANDLE heldFile;                    // the viewed file, open while a message that read it is handled; else null
     int heldDepth;                      // actionDepth of the message that opened heldFile
-    DWORD heldPosition;                 // where heldFile's pointer stands; UnknownPosition when not known
+    ULONGLONG heldPosition;             // where heldFile's pointer stands; UnknownPosition when not known
     DWORD commentLength;                // comment window: the comment's whole length, as the last load found it
     DWORD loads;                        // loads begun in this window; a move that a nested load overtook leaves the position alone
     DrawnScrollBar verticalBar;         // what the screen shows of each bar, so that it is drawn only when that changes
     DrawnScrollBar horizontalBar;
+    LongOperation* operation;           // the long operation whose progress window is up; null when none is
+    int paintMissed;                    // a paint came while the progress window was up: repaint when it goes
 };
 
 // Module-wide values, one copy for the library.
@@ -82,6 +84,10 @@ extern char settingsPath[MAX_PATH];     // the settings file beside the library;
 extern int defaultWordWrap;             // word wrap for new file viewers
 extern DWORD platformId;                // dwPlatformId seen at attach
 extern HINSTANCE moduleInstance;        // the library's own module
+
+// a * b / c rounded down, exact for any a, any b below 2^16 and any c from 1 to 2^63 - 1: offsets
+// put on the scroll bar's scale and back without a 64-bit product.
+ULONGLONG ScaleExactly(ULONGLONG a, DWORD b, ULONGLONG c);
 
 // The extra window memory of both classes: word 0 holds the record's memory handle, word 4 its address.
 constexpr int RecordHandleWord = 0;

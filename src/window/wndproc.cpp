@@ -4,6 +4,7 @@
 #include "navigation/navigation.h"
 #include "res/resource.h"
 #include "settings/settings.h"
+#include "window/progress.h"
 #include "window/window.h"
 
 namespace {
@@ -100,7 +101,7 @@ UserAction::~UserAction()
     if (state_ == nullptr)
         return;
     // No handle outlives the message that opened it: between messages the file may be replaced.
-    if (state_->heldFile != 0 && state_->heldDepth >= state_->actionDepth)
+    if (state_->heldFile != nullptr && state_->heldDepth >= state_->actionDepth)
         CloseHeldFile(state_);
     state_->readFailed = outerFailed_;
     if (--state_->actionDepth == 0 && state_->destroyed)
@@ -118,6 +119,9 @@ extern "C" LRESULT WINAPI ViewWndProc(HWND window, UINT message, WPARAM wParam, 
         OnDestroy(window);
         return DefWindowProcA(window, message, wParam, lParam);
     }
+    // A long operation of this window is running under its progress window: its own messages wait.
+    if (state->operation != nullptr && state->operation->showing())
+        return WhileBusy(state, window, message, wParam, lParam);
     UserAction action(state);
     switch (message) {
     case WM_PAINT: OnPaint(window, state); return 1;
