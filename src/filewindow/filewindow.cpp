@@ -1,6 +1,7 @@
 #include "filewindow/filewindow.h"
 
 #include "layout/font.h"
+#include "text/text.h"
 #include "window/progress.h"
 
 namespace {
@@ -211,6 +212,7 @@ int LoadFromTop(ViewState* state)
     else
         ReadChunk(file, state, state->buffer, BufferSize);
     DoneWithFile(state, file);
+    ChooseEncoding(state);
     UpdateTextMetrics(state->window);
     return InvalidateRect(state->window, nullptr, TRUE);
 }
