@@ -1,0 +1,269 @@
+// Text in other encodings: which one a load chooses, F8 and what keeps or drops the choice, and
+// pages of Greek, Cyrillic, CJK and box drawing painted as independent drawings of the same
+// characters, each with a glyph of its own.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "layout/layout.h"
+#include "res/resource.h"
+#include "text/text.h"
+
+using namespace testing_support;
+
+namespace {
+
+const char* NameOf(TextEncoding encoding)
+{
+    static const char* const names[] = {"ANSI", "OEM", "UTF-8", "UTF-16 LE", "UTF-16 BE"};
+    return names[static_cast<int>(encoding)];
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    std::string bytes(text.size() * 4, '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
+                                      static_cast<int>(bytes.size()), nullptr, nullptr);
+    bytes.resize(n > 0 ? n : 0);
+    return bytes;
+}
+
+std::string Utf16(const std::wstring& text, bool bigEndian)
+{
+    std::string bytes;
+    for (wchar_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+struct DetectionCase {
+    const char* name;
+    std::string bytes;
+    TextEncoding expected;
+    DWORD markLength;
+};
+
+TEST(Detection, EachLoadReadsTheFilesOwnBytes)
+{
+    const std::string ascii(20000, 'a');
+    // The only multi-byte sequence, the euro sign, is cut by the end of the first buffer.
+    std::string cut = std::string(12286, 'a') + "\xE2\x82\xAC" + std::string(100, 'b');
+    const DetectionCase cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBFplain", TextEncoding::Utf8, 3},
+        {"UTF-16 LE mark", "\xFF\xFEh\0i\0", TextEncoding::Utf16Le, 2},
+        {"UTF-16 BE mark", std::string("\xFE\xFF\0h\0i", 6), TextEncoding::Utf16Be, 2},
+        {"UTF-8 without a mark", Utf8(L"caf\u00e9 \u03b1\u03b2\n"), TextEncoding::Utf8, 0},
+        {"a sequence cut at byte 12,288", cut, TextEncoding::Utf8, 0},
+        {"a sequence cut by the file's end", "abc\xE2\x82", TextEncoding::Ansi, 0},
+        {"invalid UTF-8", "caf\xE9 au lait\n", TextEncoding::Ansi, 0},
+        {"an overlong sequence", "a\xC0\xAF", TextEncoding::Ansi, 0},
+        {"a valid sequence after the first buffer only", ascii + "\xC3\xA9", TextEncoding::Ansi, 0},
+        {"plain ASCII", "just text\r\nand more\n", TextEncoding::Ansi, 0},
+        {"empty", "", TextEncoding::Ansi, 0},
+    };
+    TempDir dir;
+    Viewer viewer(300, 200);
+    for (const DetectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("detect.txt");
+        WriteBytes(path, c.bytes);
+        ASSERT_NE(viewer.Load(path), 0);
+        EXPECT_STREQ(NameOf(viewer.state()->encoding), NameOf(c.expected));
+        EXPECT_EQ(viewer.state()->markLength, c.markLength);
+    }
+}
+
+// F8 goes round the five; Home and word wrap keep the choice, a new DispFile drops it.
+TEST(Detection, AChoiceLastsUntilTheNextDispFile)
+{
+    TempDir dir;
+    const std::string path = dir.File("utf8.txt");
+    WriteBytes(path, Utf8(L"\u03b1\u03b2\u03b3 abc\n"));
+    Viewer viewer(300, 200);
+    ASSERT_EQ(DispFile(viewer.window(), path.c_str()), 1);
+    ViewState* s = viewer.state();
+    const TextEncoding cycle[] = {TextEncoding::Utf16Le, TextEncoding::Utf16Be, TextEncoding::Ansi,
+                                  TextEncoding::Oem, TextEncoding::Utf8, TextEncoding::Utf16Le};
+    EXPECT_STREQ(NameOf(s->encoding), "UTF-8");
+    for (TextEncoding next : cycle) {
+        viewer.Key(VK_F8);
+        EXPECT_STREQ(NameOf(s->encoding), NameOf(next));
+    }
+    viewer.Key(VK_HOME);
+    EXPECT_STREQ(NameOf(s->encoding), "UTF-16 LE") << "Home";
+    SendMessageA(viewer.window(), WM_COMMAND, CMD_WORDWRAP, 0);
+    EXPECT_STREQ(NameOf(s->encoding), "UTF-16 LE") << "word wrap";
+    ASSERT_EQ(DispFile(viewer.window(), path.c_str()), 1);
+    EXPECT_STREQ(NameOf(s->encoding), "UTF-8") << "DispFile";
+}
+
+// One row of the test page: the label in the view font, then a run of characters the view font
+// lacks, in the face that has them here.
+struct Row {
+    std::wstring label;
+    std::wstring run;
+    const wchar_t* face;
+};
+
+const Row Rows[] = {
+    {L"Latin\t", L"caf\u00e9 d\u00e9j\u00e0 na\u00efve", nullptr},
+    {L"Greek\t", L"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8", L"DejaVu Sans"},
+    {L"Cyrillic\t", L"\u0430\u0431\u0432\u0433\u0434\u0436\u0437\u0438", L"DejaVu Sans"},
+    {L"CJK\t", L"\u6f22\u5b57\u6587\u672c\u4e2d\u65e5", L"WenQuanYi Micro Hei"},
+};
+
+HFONT FaceFont(const wchar_t* face)
+{
+    LOGFONTW font{};
+    font.lfHeight = viewFont.lfHeight;
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
+    return CreateFontIndirectW(&font);
+}
+
+// Draws text in a face (the view font for null) with TabbedTextOutW; the pixels it advanced.
+int DrawIn(HDC dc, const wchar_t* face, int x, int y, const std::wstring& text, int tabOrigin)
+{
+    HFONT font = face != nullptr ? FaceFont(face) : CreateFontIndirectA(&viewFont);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    const LONG drawn =
+        TabbedTextOutW(dc, x, y, text.data(), static_cast<int>(text.size()), TabStopCount, tabStops, tabOrigin);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    return LOWORD(drawn);
+}
+
+// The rows as the page must show them, from the top of the canvas.
+void DrawExpected(Canvas* canvas, int clientWidth, const std::vector<Row>& rows)
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int top = static_cast<int>(i) * lineHeight;
+        const RECT band = {0, top, clientWidth, top + lineHeight};
+        FillRect(canvas->dc(), &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        const int label = DrawIn(canvas->dc(), nullptr, 3, top, rows[i].label, 0);
+        DrawIn(canvas->dc(), rows[i].face, 3 + label, top, rows[i].run, 0);
+    }
+}
+
+// A character's pixels alone, as the viewer's face for it draws it.
+std::vector<COLORREF> Glyph(const wchar_t* face, wchar_t c)
+{
+    Canvas canvas(40, lineHeight, RGB(255, 255, 255));
+    DrawIn(canvas.dc(), face, 0, 0, std::wstring(1, c), 0);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            pixels.push_back(canvas.Pixel(x, y));
+    return pixels;
+}
+
+::testing::AssertionResult SamePixels(const Canvas& painted, const Canvas& expected)
+{
+    POINT at;
+    if (!painted.FindDifference(expected, &at))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixels differ first at x " << at.x << ", y " << at.y << " (row "
+                                         << at.y / lineHeight << ")";
+}
+
+// The page of a viewer showing the file, painted into a canvas.
+void PaintInto(Viewer* viewer, Canvas* canvas)
+{
+    canvas->Fill(RGB(255, 255, 255));
+    PaintPage(viewer->state(), canvas->dc());
+}
+
+struct PageCase {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+    int f8;  // presses of F8 after the load
+    bool comment;
+};
+
+TEST(WidePages, ShowEachCharacterAsItsFaceDrawsIt)
+{
+    ScopedViewFont font(DefaultFont);
+    std::wstring text;
+    std::vector<Row> rows(std::begin(Rows), std::end(Rows));
+    for (const Row& row : rows)
+        text += row.label + row.run + L"\n";
+    // Box drawing in CP437, the way old zip comments frame themselves.
+    const std::string boxes = "Box\t\xC9\xCD\xBB\xBA\xC8\xBC\xCB\xCA\xB0\xB2\n";
+    std::vector<Row> boxRows = {{L"Box\t", L"\u2554\u2550\u2557\u2551\u255a\u255d\u2566\u2569\u2591\u2593",
+                                 L"DejaVu Sans"}};
+    const PageCase cases[] = {
+        {"UTF-8", Utf8(text), TextEncoding::Utf8, 0, false},
+        {"UTF-16 LE with its mark", "\xFF\xFE" + Utf16(text, false), TextEncoding::Utf16Le, 0, false},
+        {"UTF-16 BE with its mark", "\xFE\xFF" + Utf16(text, true), TextEncoding::Utf16Be, 0, false},
+        {"a CP437 zip comment after F8", "PK\x05\x06" + boxes, TextEncoding::Oem, 1, true},
+    };
+    TempDir dir;
+    const int before = GdiHeadroom();
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Row>& expectedRows = c.comment ? boxRows : rows;
+        const std::string path = dir.File("page.txt");
+        WriteBytes(path, c.bytes);
+        Viewer viewer(600, 8 * 20, c.comment);
+        if (c.comment)
+            viewer.state()->fileSize = c.bytes.size() - 4;
+        ASSERT_NE(viewer.Load(path), 0);
+        for (int i = 0; i < c.f8; ++i)
+            viewer.Key(VK_F8);
+        viewer.Paint();
+        ASSERT_STREQ(NameOf(viewer.state()->encoding), NameOf(c.encoding));
+        Canvas painted(600, static_cast<int>(expectedRows.size()) * lineHeight, RGB(255, 255, 255));
+        Canvas expected(600, painted.height(), RGB(255, 255, 255));
+        PaintInto(&viewer, &painted);
+        DrawExpected(&expected, viewer.state()->clientWidth, expectedRows);
+        EXPECT_TRUE(SamePixels(painted, expected));
+        // Each character draws its own glyph in the face that shows it, never the view font's box.
+        const std::vector<COLORREF> box = Glyph(nullptr, 0xE000);
+        for (const Row& row : expectedRows) {
+            if (row.face == nullptr)
+                continue;
+            std::set<std::vector<COLORREF>> seen;
+            for (wchar_t ch : row.run) {
+                const std::vector<COLORREF> glyph = Glyph(row.face, ch);
+                EXPECT_TRUE(seen.insert(glyph).second) << "U+" << std::hex << static_cast<int>(ch) << " looks like another";
+                EXPECT_NE(glyph, box) << "U+" << std::hex << static_cast<int>(ch) << " is a box";
+            }
+        }
+    }
+    EXPECT_EQ(GdiHeadroom(), before) << "fallback fonts are deleted";
+}
+
+// Plain ASCII in ANSI mode paints as the byte-drawn text it always was.
+TEST(WidePages, PlainAsciiPaintsAsBefore)
+{
+    ScopedViewFont font(DefaultFont);
+    TempDir dir;
+    const std::string path = dir.File("ascii.txt");
+    const std::vector<std::string> lines = {"one\ttwo three", "- four -\tfive", "six"};
+    WriteBytes(path, lines[0] + "\n" + lines[1] + "\r\n" + lines[2]);
+    Viewer viewer(400, 5 * 20);
+    ASSERT_NE(viewer.Load(path), 0);
+    ASSERT_STREQ(NameOf(viewer.state()->encoding), "ANSI");
+    Canvas painted(400, 3 * lineHeight, RGB(255, 255, 255));
+    Canvas expected(400, 3 * lineHeight, RGB(255, 255, 255));
+    PaintInto(&viewer, &painted);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int top = static_cast<int>(i) * lineHeight;
+        const RECT band = {0, top, 400, top + lineHeight};
+        FillRect(expected.dc(), &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        DrawRowText(expected.dc(), 3, top, lines[i], 0);
+    }
+    EXPECT_TRUE(SamePixels(painted, expected));
+}
+
+}  // namespace
