@@ -27,6 +27,8 @@ struct OtherGlyph {
 constexpr DWORD OtherCount = 256;
 OtherGlyph otherGlyphs[OtherCount];
 LOGFONTA glyphsFont;  // the view font the tables were asked for
+// Faces the system put another in place of: not installed, never tried again for this view font.
+bool faceMissing[FaceCount];
 
 WORD Pack(WideGlyph glyph)
 {
@@ -84,6 +86,7 @@ void KeepGlyphsFor(const LOGFONTA& font)
         return;
     memset(basicGlyphs, 0, sizeof basicGlyphs);
     memset(otherGlyphs, 0, sizeof otherGlyphs);
+    memset(faceMissing, 0, sizeof faceMissing);
     glyphsFont = font;
 }
 
@@ -109,12 +112,16 @@ WideGlyph AskGlyph(HDC dc, UINT code)
     if (HasGlyph(dc, units, count))
         return {ExtentOf(dc, units, count), 0};
     for (int face = 1; face <= FaceCount; ++face) {
+        if (faceMissing[face - 1])
+            continue;
         HFONT font = CreateFallbackFont(face);
         if (font == nullptr)
             continue;
         HGDIOBJ previous = SelectObject(dc, font);
         WideGlyph glyph = {-1, face};
-        if (previous != nullptr && IsFace(dc, FallbackFaces[face - 1]) && HasGlyph(dc, units, count))
+        if (previous != nullptr && !IsFace(dc, FallbackFaces[face - 1]))
+            faceMissing[face - 1] = true;
+        else if (previous != nullptr && HasGlyph(dc, units, count))
             glyph.width = ExtentOf(dc, units, count);
         if (previous != nullptr)
             SelectObject(dc, previous);
