@@ -169,6 +169,55 @@ bool WriteMixedText(const std::string& path, ULONGLONG size, unsigned seed, bool
     return ok;
 }
 
+// Text of many scripts, mostly characters of two and three bytes in UTF-8 (Greek, Cyrillic, CJK)
+// with blanks, tabs and hyphens, lines of 0 ... LongestLine characters; `size` bytes in UTF-8, or
+// in UTF-16 LE after its mark (its last character may be cut by the size).
+bool WriteWideText(const std::string& path, ULONGLONG size, unsigned seed, bool utf16)
+{
+    static const wchar_t pool[] = L"\u03b1\u03b2\u03b3\u03b4\u03b5\u03bb\u03c0\u03c9\u0430\u0431\u0432\u0434\u0436\u043b\u044f"
+                                  L"\u6f22\u5b57\u6587\u672c\u4e2d\u65e5\u6c34\u706b\u5c71\u5ddd\u3042\u3044";
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    Random random(seed);
+    std::vector<wchar_t> wide(MiB / 2);
+    std::vector<char> bytes(MiB * 2);
+    ULONGLONG written = 0;
+    bool ok = true;
+    if (utf16) {
+        DWORD done = 0;
+        ok = WriteFile(file, "\xFF\xFE", 2, &done, nullptr) && done == 2;
+        written = done;
+    }
+    int lineLeft = 0;
+    while (ok && written < size) {
+        for (wchar_t& c : wide) {
+            if (lineLeft == 0) {
+                c = L'\n';
+                lineLeft = static_cast<int>(random.Next() % (LongestLine + 1));
+                continue;
+            }
+            --lineLeft;
+            const unsigned pick = random.Next() % 100;
+            c = pick < 14 ? L' ' : pick < 17 ? L'\t' : pick < 19 ? L'-' : pool[random.Next() % (sizeof pool / sizeof pool[0] - 1)];
+        }
+        DWORD count;
+        if (utf16) {
+            count = static_cast<DWORD>(wide.size() * 2);
+            std::memcpy(bytes.data(), wide.data(), count);
+        } else {
+            count = static_cast<DWORD>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                           bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr));
+        }
+        count = static_cast<DWORD>(std::min<ULONGLONG>(count, size - written));
+        DWORD done = 0;
+        ok = WriteFile(file, bytes.data(), count, &done, nullptr) && done == count;
+        written += done;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
 volatile DWORD lineFeedsSeen = 0;
 
 // The limit: the first `bytes` bytes through one handle in 64 KB reads, each byte looked at.
@@ -755,6 +804,10 @@ void PrintTargets(const std::vector<Row>& rows)
          FindRow(rows, "open + first paint", "1 KB text", false), 1.2},
         {"Page Down x100, 90 % against top, 100 MB", FindRow(rows, "Page Down x100, 90 %", "100 MB text", false),
          FindRow(rows, "Page Down x100, top", "100 MB text", false), 1.3},
+        {"End, 100 MB UTF-8, wrap off, against the ANSI row", FindRow(rows, "End", "100 MB UTF-8", false),
+         FindRow(rows, "End", "100 MB text", false), 1.2},
+        {"End, 100 MB UTF-8, wrap on, against the ANSI row", FindRow(rows, "End", "100 MB UTF-8", true),
+         FindRow(rows, "End", "100 MB text", true), 2.0},
     };
     std::vector<Target> all(std::begin(targets), std::end(targets));
     // Against the anchors, at each height: at most the minimal page with its one bar redraw and
@@ -830,12 +883,17 @@ int main(int argc, char** argv)
         {"100 MB text", folder + "\\bench-100m.txt", 100 * MiB, "the same kind of text"},
         {"100 MB one line", folder + "\\bench-line.txt", 100 * MiB, "mixed text without a line feed"},
         {"1 GB text", folder + "\\bench-1g.txt", GiB, "one 1 MB block of the same kind of text, written 1024 times"},
+        {"100 MB UTF-8", folder + "\\bench-utf8.txt", 100 * MiB,
+         "Greek, Cyrillic and CJK in UTF-8 (two and three bytes a character) with blanks and tabs, lines of 0-200 characters"},
+        {"100 MB UTF-16 LE", folder + "\\bench-utf16.txt", 100 * MiB, "the same characters in UTF-16 LE after its mark"},
     };
     TestFile& small = files[0];
     TestFile& medium = files[1];
     TestFile& large = files[2];
     TestFile& line = files[3];
     TestFile& huge = files[4];
+    TestFile& utf8 = files[5];
+    TestFile& utf16 = files[6];
 
     SYSTEM_INFO system;
     GetSystemInfo(&system);
@@ -853,8 +911,12 @@ int main(int argc, char** argv)
     const double generating = Now();
     bool made = true;
     unsigned seed = 1;
-    for (TestFile& file : files)
-        made = made && WriteMixedText(file.path, file.size, seed++, &file != &line, &file == &huge ? MiB : 0);
+    for (TestFile& file : files) {
+        if (&file == &utf8 || &file == &utf16)
+            made = made && WriteWideText(file.path, file.size, seed++, &file == &utf16);
+        else
+            made = made && WriteMixedText(file.path, file.size, seed++, &file != &line, &file == &huge ? MiB : 0);
+    }
     if (!made) {
         std::fprintf(stderr, "tqvbench: cannot write the files in %s\n", folder.c_str());
         for (const TestFile& file : files)
@@ -887,6 +949,13 @@ int main(int argc, char** argv)
     for (bool wordWrap : {false, true})
         for (const TestFile* file : {&medium, &large, &line})
             bench.LongWalks(*file, wordWrap);
+    // The decoding modes: End and a hundred pages, against the ANSI rows of the same size.
+    for (bool wordWrap : {false, true}) {
+        for (const TestFile* file : {&utf8, &utf16}) {
+            bench.LongWalks(*file, wordWrap);
+            bench.PageMoves(*file, wordWrap, false);
+        }
+    }
     PrepareMinimalPage(medium.path);
     for (int rows : {30, 100})
         bench.AgainstAnchors(medium, rows);

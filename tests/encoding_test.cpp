@@ -104,6 +104,135 @@ TEST(Detection, AChoiceLastsUntilTheNextDispFile)
     EXPECT_STREQ(NameOf(s->encoding), "UTF-8") << "DispFile";
 }
 
+// Where each line of the text starts, by its line feeds alone: the unit 0x000A on an even offset in
+// UTF-16, the byte 0x0A in UTF-8.
+std::vector<ULONGLONG> LineFeedStarts(const std::string& bytes, TextEncoding encoding)
+{
+    std::vector<ULONGLONG> starts = {0};
+    const bool utf16 = encoding != TextEncoding::Utf8;
+    const size_t step = utf16 ? 2 : 1;
+    for (size_t i = 0; i + step <= bytes.size(); i += step) {
+        const bool feed = !utf16 ? bytes[i] == '\n'
+                                 : (encoding == TextEncoding::Utf16Le ? bytes[i] == '\n' && bytes[i + 1] == 0
+                                                                      : bytes[i] == 0 && bytes[i + 1] == '\n');
+        if (feed && i + step < bytes.size())
+            starts.push_back(i + step);
+    }
+    return starts;
+}
+
+// Lines of every length up to past a row's 1,000 characters, of characters of one to four bytes.
+std::wstring VariedLines(int count)
+{
+    std::wstring text;
+    for (int i = 0; i < count; ++i) {
+        const int length = (i * 37) % 1300;
+        for (int k = 0; k < length; ++k)
+            text += k % 5 == 0 ? std::wstring(L"\xD83D\xDE00") : std::wstring(1, L"a\u00e9\u03b1\u6f22"[k % 4]);
+        text += i % 3 == 0 ? L"\r\n" : L"\n";
+    }
+    return text;
+}
+
+TEST(WideWalks, BlockStartsAreTheLineStartsOfAnIndependentCount)
+{
+    const std::wstring text = VariedLines(700);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+    };
+    const Case cases[] = {
+        {"UTF-8", Utf8(text), TextEncoding::Utf8},
+        {"UTF-16 BE", "\xFE\xFF" + Utf16(text, true), TextEncoding::Utf16Be},
+        {"UTF-16 LE", "\xFF\xFE" + Utf16(text, false), TextEncoding::Utf16Le},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("lines.txt");
+        WriteBytes(path, c.bytes);
+        Viewer viewer(300, 200);
+        ASSERT_NE(viewer.Load(path), 0);
+        ASSERT_STREQ(NameOf(viewer.state()->encoding), NameOf(c.encoding));
+        viewer.Key(VK_END);
+        PumpMessages();
+        viewer.Paint();
+        const ViewState* s = viewer.state();
+        const std::vector<ULONGLONG> starts = LineFeedStarts(c.bytes, c.encoding);
+        ASSERT_GE(s->block, 10u) << "End recorded the blocks";
+        for (DWORD k = 0; k <= s->block; ++k)
+            EXPECT_EQ(s->blockStarts[k], starts[k * s->blockLength]) << "block " << k;
+        EXPECT_EQ(viewer.TopOffset(), starts[s->block * s->blockLength + s->lineInBlock]);
+    }
+}
+
+// In a window narrower than any character each display line is one character, never none, and
+// every line starts where a character does.
+TEST(WideWalks, EveryLineTakesACharacter)
+{
+    const std::wstring text = L"\u6f22\xD83D\xDE00\u03b1-a\u5b57 \u6587\r\n\u672c\t\u4e2d";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> lengths;  // bytes of each display line
+    };
+    const Case cases[] = {
+        {"UTF-8", Utf8(text), {3, 4, 2, 1, 1, 3, 1, 3, 2, 3, 1, 1, 3}},
+        {"UTF-16 LE", "\xFF\xFE" + Utf16(text, false) + "z", {4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 4, 2, 2, 2, 1}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("narrow.txt");
+        WriteBytes(path, c.bytes);
+        for (bool painting : {false, true}) {
+            SCOPED_TRACE(painting ? "LayOutLine" : "SkipLine");
+            Viewer viewer(300, 200);
+            ASSERT_NE(viewer.Load(path), 0);
+            ViewState* s = viewer.state();
+            s->wordWrap = 1;
+            s->clientWidth = 1;
+            s->cursor = 0;
+            std::vector<int> lengths;
+            ViewFontDC view(viewer.window());
+            while (s->bufferStart + s->cursor < s->fileSize && lengths.size() < 40) {
+                const DWORD before = s->cursor;
+                if (painting)
+                    LayOutLine(s, view.dc(), 0, 0);
+                else
+                    SkipLine(s, view.dc());
+                lengths.push_back(static_cast<int>(s->cursor - before));
+            }
+            EXPECT_EQ(lengths, c.lengths);
+        }
+    }
+}
+
+// Widths past the first 256 come from the table while the view font stays, and anew once it changes:
+// a table kept across the change would give the old font's widths.
+TEST(WideWalks, WidthsAreForgottenWhenTheFontChanges)
+{
+    ScopedViewFont font(DefaultFont);
+    const UINT codes[] = {0x03b1, 0x0436, 0x6f22, 0x2554, 0x1F600};
+    for (const FontChoice& choice : {DefaultFont, FontChoice{"MS Sans Serif", -24, VARIABLE_PITCH | FF_SWISS},
+                                     DefaultFont}) {
+        SCOPED_TRACE(choice.height);
+        UseViewFont(choice);
+        ViewFontDC view(Screen);
+        for (UINT code : codes) {
+            const WideGlyph asked = AskGlyph(view.dc(), code);
+            for (int round = 0; round < 2; ++round) {  // the second answers from the table
+                const WideGlyph kept = GlyphOf(view.dc(), code);
+                EXPECT_EQ(kept.width, asked.width) << "U+" << std::hex << code;
+                EXPECT_EQ(kept.face, asked.face) << "U+" << std::hex << code;
+            }
+            if (code < 0x10000)
+                EXPECT_GT(asked.face, 0) << "U+" << std::hex << code << " comes from a fallback face";
+        }
+    }
+}
+
 // One row of the test page: the label in the view font, then a run of characters the view font
 // lacks, in the face that has them here.
 struct Row {

@@ -216,6 +216,7 @@ int SkipWrappedLine(ViewState* state, HDC dc)
 
 // A wrapped line in a decoding mode, a run of the buffer at a time: characters are decoded
 // straight from the buffer as far as each is sure to be whole there; the reader slides between runs.
+template <TextEncoding Encoding>
 int SkipWrappedChars(ViewState* state, HDC dc)
 {
     CharStep asked[256];
@@ -225,8 +226,7 @@ int SkipWrappedChars(ViewState* state, HDC dc)
         AskWideSteps(dc, asked);
         steps = asked;
     }
-    const TextEncoding encoding = state->encoding;
-    const DWORD need = LongestCharOf(encoding);
+    const DWORD need = LongestCharOf(Encoding);
     const int width = state->clientWidth;
     int count = 0;
     int pen = penX;
@@ -238,6 +238,7 @@ int SkipWrappedChars(ViewState* state, HDC dc)
         DWORD i = state->cursor;
         for (;;) {
             const UINT code = c.code;
+            bool counted = true;
             if (code < 256) {
                 const CharStep step = steps[code];
                 if (step.kind == StepKind::Measured) {
@@ -249,26 +250,28 @@ int SkipWrappedChars(ViewState* state, HDC dc)
                     state->cursor = i + c.length;
                     return 1;
                 } else {
-                    --count;
+                    counted = false;
                 }
             } else if (code == ByteOrderMark) {
-                --count;
+                counted = false;
             } else {
                 const WORD known = heldHere ? KnownGlyph(code) : 0;
                 pen += known != 0 ? known & GlyphWidthMask : GlyphOf(dc, code).width;
             }
-            ++count;
-            if (pen > width && !IsDropped(code)) {
-                penX = pen;
-                state->cursor = i;
-                BreakAtWord(state, &count);
-                return 1;
+            if (counted) {
+                ++count;
+                if (pen > width) {
+                    penX = pen;
+                    state->cursor = i;
+                    BreakAtWord(state, &count);
+                    return 1;
+                }
             }
             i += c.length;
             if (i >= whole)
                 break;
             CHECK_INDEX(i, BufferSize);
-            c = DecodeChar(encoding, buffer + i, end - i);
+            c = DecodeChar(Encoding, buffer + i, end - i);
         }
         penX = pen;
         state->cursor = i;
@@ -431,9 +434,13 @@ int SkipLine(ViewState* state, HDC dc)
 #endif
     if (!state->wordWrap)
         return PassToLineFeed(state);
-    if (IsWide(state->encoding))
-        return SkipWrappedChars(state, dc);
-    return SkipWrappedLine(state, dc);
+    switch (state->encoding) {
+    case TextEncoding::Oem: return SkipWrappedChars<TextEncoding::Oem>(state, dc);
+    case TextEncoding::Utf8: return SkipWrappedChars<TextEncoding::Utf8>(state, dc);
+    case TextEncoding::Utf16Le: return SkipWrappedChars<TextEncoding::Utf16Le>(state, dc);
+    case TextEncoding::Utf16Be: return SkipWrappedChars<TextEncoding::Utf16Be>(state, dc);
+    default: return SkipWrappedLine(state, dc);
+    }
 }
 
 void EnterNextBlock(ViewState* state)

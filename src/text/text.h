@@ -38,28 +38,23 @@ inline TextChar DecodeUtf8(const BYTE* p, DWORD left)
     const UINT b = p[0];
     if (b < 0x80)
         return {b, 1};
-    DWORD length;
-    UINT code;
-    UINT least;
     if (b >= 0xC2 && b <= 0xDF) {
-        length = 2; code = b & 0x1F; least = 0x80;
+        if (left >= 2 && (p[1] & 0xC0) == 0x80)
+            return {(b & 0x1F) << 6 | (p[1] & 0x3F), 2};
     } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3; code = b & 0x0F; least = 0x800;
+        if (left >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const UINT code = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF))
+                return {code, 3};
+        }
     } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4; code = b & 0x07; least = 0x10000;
-    } else {
-        return {Replacement, 1};
+        if (left >= 4 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80) {
+            const UINT code = (b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            if (code >= 0x10000 && code <= 0x10FFFF)
+                return {code, 4};
+        }
     }
-    if (left < length)
-        return {Replacement, 1};
-    for (DWORD i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return {Replacement, 1};
-        code = (code << 6) | (p[i] & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return {Replacement, 1};
-    return {code, length};
+    return {Replacement, 1};
 }
 
 inline UINT Utf16Unit(const BYTE* p, bool bigEndian)
