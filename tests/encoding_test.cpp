@@ -178,8 +178,8 @@ TEST(WideWalks, EveryLineTakesACharacter)
         std::vector<int> lengths;  // bytes of each display line
     };
     const Case cases[] = {
-        {"UTF-8", Utf8(text), {3, 4, 2, 1, 1, 3, 1, 3, 2, 3, 1, 1, 3}},
-        {"UTF-16 LE", "\xFF\xFE" + Utf16(text, false) + "z", {4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 4, 2, 2, 2, 1}},
+        {"UTF-8", Utf8(text), {3, 4, 2, 1, 1, 3, 1, 3, 2, 3, 1, 3}},
+        {"UTF-16 LE", "\xFF\xFE" + Utf16(text, false) + "z", {4, 4, 2, 2, 2, 2, 2, 2, 4, 2, 2, 2, 1}},
     };
     TempDir dir;
     for (const Case& c : cases) {

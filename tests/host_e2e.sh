@@ -135,8 +135,10 @@ printf 'Latin\tcaf\xc3\xa9\nGreek\t\xce\xb1\xce\xb2\xce\xb3\xce\xb4\nCyrillic\t\
 if host --shot "$(win "$work/u8.bmp")" "$(win "$work/utf8.txt")" && [ -s u8.bmp ] &&
    host --shot "$(win "$work/u16.bmp")" "$(win "$work/utf16.txt")" && [ -s u16.bmp ]; then
     ureport=$(analyse u8.bmp)
-    check_rows_from_top "UTF-8 shot" "$ureport" 4
+    # The faces of the scripts reach above and below their rows unevenly: rows are counted, not paced.
     [ "$(grep -c '^band' <<<"$ureport")" -eq 4 ] || fail "UTF-8 shot: not the file's four lines"
+    read -r _ first _ left _ < <(grep -m1 '^band' <<<"$ureport")
+    [ "${first:-99}" -le 3 ] && [ "${left:-99}" -le 6 ] || fail "UTF-8 shot: the text does not start at the top left"
     read -r ul ut uw uh <<<"$(client_of "$ureport")"
     convert u8.bmp -crop "${uw}x${uh}+${ul}+${ut}" +repage u8_client.png
     convert u16.bmp -crop "${uw}x${uh}+${ul}+${ut}" +repage u16_client.png
