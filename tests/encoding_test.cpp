@@ -227,8 +227,9 @@ TEST(WideWalks, WidthsAreForgottenWhenTheFontChanges)
                 EXPECT_EQ(kept.width, asked.width) << "U+" << std::hex << code;
                 EXPECT_EQ(kept.face, asked.face) << "U+" << std::hex << code;
             }
-            if (code < 0x10000)
+            if (code < 0x10000) {
                 EXPECT_GT(asked.face, 0) << "U+" << std::hex << code << " comes from a fallback face";
+            }
         }
     }
 }

@@ -238,9 +238,16 @@ int SkipWrappedChars(ViewState* state, HDC dc)
         DWORD i = state->cursor;
         for (;;) {
             const UINT code = c.code;
+            // Most characters are measured ones the table knows: one look, one test.
+            const WORD glyph = heldHere && code < 0x10000 ? basicGlyphs[code] : 0;
             bool counted = true;
-            if (code < 256) {
+            if ((glyph & (GlyphKnown | GlyphSpecial)) == GlyphKnown) {
+                pen += glyph & GlyphWidthMask;
+            } else if (code < 256) {
                 const CharStep step = steps[code];
+                if (heldHere)
+                    basicGlyphs[code] = static_cast<WORD>(GlyphKnown | (step.kind == StepKind::Measured ? 0 : GlyphSpecial) |
+                                                          (step.width > 0 ? step.width & GlyphWidthMask : 0));
                 if (step.kind == StepKind::Measured) {
                     pen += step.width;
                 } else if (step.kind == StepKind::TabStop) {
@@ -255,8 +262,7 @@ int SkipWrappedChars(ViewState* state, HDC dc)
             } else if (code == ByteOrderMark) {
                 counted = false;
             } else {
-                const WORD known = heldHere ? KnownGlyph(code) : 0;
-                pen += known != 0 ? known & GlyphWidthMask : GlyphOf(dc, code).width;
+                pen += GlyphOf(dc, code).width;
             }
             if (counted) {
                 ++count;
@@ -289,6 +295,7 @@ HDC CharWidthsHolder()
 
 void HoldCharWidths(HDC dc)
 {
+    ReleaseFallbackFonts();
     held.dc = dc;
     held.known = false;
     held.wideKnown = false;
@@ -347,8 +354,14 @@ void BreakAtWord(ViewState* state, int* count)
     bool found = false;
     TextChar c = {0, 1};
     while (--*count > 0) {
-        if (!StepBackChar(state, &c))
+        // In UTF-8 a byte below 0x80 is a character of its own: no need to look further back.
+        if (state->encoding == TextEncoding::Utf8 && state->cursor > LongestChar &&
+            state->buffer[state->cursor - 1] < 0x80) {
+            --state->cursor;
+            c = {state->buffer[state->cursor], 1};
+        } else if (!StepBackChar(state, &c)) {
             break;
+        }
         if (IsBreakCharacter(c.code)) {
             found = true;
             break;

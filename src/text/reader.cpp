@@ -46,16 +46,15 @@ bool StepBackChar(ViewState* state, TextChar* c)
     // The longest character that ends at the cursor: in UTF-8 and UTF-16 a character is found
     // from its end as surely as from its start, since none holds the first byte of another.
     switch (state->encoding) {
-    case TextEncoding::Utf8:
-        for (DWORD k = 2; k <= LongestChar && k <= state->cursor; ++k) {
-            if ((at[-static_cast<int>(k) + 1] & 0xC0) != 0x80)
-                break;
-            if (DecodeUtf8(at - k, k).length == k) {
-                length = k;
-                break;
-            }
-        }
+    case TextEncoding::Utf8: {
+        // Back over the continuation bytes to what may be their lead.
+        DWORD k = 1;
+        while (k < LongestChar && k < state->cursor && (at[-static_cast<int>(k)] & 0xC0) == 0x80)
+            ++k;
+        if (k > 1 && DecodeUtf8(at - k, k).length == k)
+            length = k;
         break;
+    }
     case TextEncoding::Utf16Le:
     case TextEncoding::Utf16Be:
         length = state->cursor >= 2 ? 2 : state->cursor;

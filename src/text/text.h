@@ -116,11 +116,13 @@ struct WideGlyph {
     int face;       // 0: the view font; k: FallbackFace k - 1
 };
 // What is known of each character of the Basic Multilingual Plane in the view font: 0 when not
-// yet asked, else GlyphKnown with the face and the width packed in.
+// yet asked, else GlyphKnown with the face and the width packed in, and GlyphSpecial for the tab,
+// CR and LF, which a walk does not measure by width.
 extern WORD basicGlyphs[0x10000];
 constexpr WORD GlyphKnown = 0x8000;
-constexpr int GlyphFaceShift = 12;
-constexpr WORD GlyphWidthMask = 0x0FFF;
+constexpr WORD GlyphSpecial = 0x4000;
+constexpr int GlyphFaceShift = 11;
+constexpr WORD GlyphWidthMask = 0x07FF;
 inline WORD KnownGlyph(UINT code)
 {
     return code < 0x10000 ? basicGlyphs[code] : 0;
@@ -134,6 +136,8 @@ WideGlyph AskGlyph(HDC dc, UINT code);
 void KeepGlyphsFor(const LOGFONTA& font);
 // The view font at its height in fallback face k (1 ...), for the caller to delete; null when it cannot be made.
 HFONT CreateFallbackFont(int face);
+// Deletes the fallback fonts the held context drew with; every change of holding does.
+void ReleaseFallbackFonts();
 // Draws the text as TabbedTextOutW would in the context's font, the characters that font lacks from
 // their fallback fonts; the pixels it advanced.
 int DrawWideText(HDC dc, int x, int y, const WCHAR* text, int units, int tabOrigin);

@@ -27,6 +27,28 @@ struct OtherGlyph {
 constexpr DWORD OtherCount = 256;
 OtherGlyph otherGlyphs[OtherCount];
 LOGFONTA glyphsFont;  // the view font the tables were asked for
+// The fallback fonts of the held context, made at their first use in a holding and deleted when it ends.
+HFONT heldFallbacks[FaceCount + 1];
+HDC fallbacksFor;
+
+// A fallback font to draw with in the context; owned is set when the caller must delete it.
+HFONT FallbackFontFor(HDC dc, int face, bool* owned)
+{
+    *owned = false;
+    if (face < 1 || face > FaceCount)
+        return nullptr;
+    if (dc == nullptr || dc != CharWidthsHolder()) {
+        *owned = true;
+        return CreateFallbackFont(face);
+    }
+    if (fallbacksFor != dc)
+        ReleaseFallbackFonts();
+    fallbacksFor = dc;
+    if (heldFallbacks[face] == nullptr)
+        heldFallbacks[face] = CreateFallbackFont(face);
+    return heldFallbacks[face];
+}
+
 // Faces the system put another in place of: not installed, never tried again for this view font.
 bool faceMissing[FaceCount];
 
@@ -38,7 +60,7 @@ WORD Pack(WideGlyph glyph)
 
 WideGlyph Unpack(WORD packed)
 {
-    return {packed & WidthMask, (packed & ~Known) >> FaceShift};
+    return {packed & WidthMask, (packed & ~(Known | GlyphSpecial)) >> FaceShift};
 }
 
 int ToUnits(UINT code, WCHAR* units)
@@ -79,6 +101,16 @@ bool IsFace(HDC dc, const WCHAR* face)
 }
 
 }  // namespace
+
+void ReleaseFallbackFonts()
+{
+    for (HFONT& font : heldFallbacks) {
+        if (font != nullptr)
+            DeleteObject(font);
+        font = nullptr;
+    }
+    fallbacksFor = nullptr;
+}
 
 void KeepGlyphsFor(const LOGFONTA& font)
 {
@@ -162,7 +194,7 @@ int DrawWideText(HDC dc, int x, int y, const WCHAR* text, int units, int tabOrig
     int pen = x;
     int start = 0;
     while (start < units) {
-        // A run of characters drawn from one font.
+        // A run of characters drawn from one font, placed where the one before ended.
         int face = -1;
         int end = start;
         while (end < units) {
@@ -178,13 +210,14 @@ int DrawWideText(HDC dc, int x, int y, const WCHAR* text, int units, int tabOrig
             face = its;
             end += length;
         }
-        HFONT font = face > 0 ? CreateFallbackFont(face) : nullptr;
+        bool owned = false;
+        HFONT font = face > 0 ? FallbackFontFor(dc, face, &owned) : nullptr;
         HGDIOBJ previous = font != nullptr ? SelectObject(dc, font) : nullptr;
         const LONG drawn = TabbedTextOutW(dc, pen, y, text + start, end - start, TabStopCount, tabStops, tabOrigin);
         pen += LOWORD(drawn);
         if (previous != nullptr)
             SelectObject(dc, previous);
-        if (font != nullptr)
+        if (owned && font != nullptr)
             DeleteObject(font);
         start = end;
     }
