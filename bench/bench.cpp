@@ -169,13 +169,16 @@ bool WriteMixedText(const std::string& path, ULONGLONG size, unsigned seed, bool
     return ok;
 }
 
-// Text of many scripts, mostly characters of two and three bytes in UTF-8 (Greek, Cyrillic, CJK)
-// with blanks, tabs and hyphens, lines of 0 ... LongestLine characters; `size` bytes in UTF-8, or
-// in UTF-16 LE after its mark (its last character may be cut by the size).
+// Text of many scripts: words of Greek, Cyrillic or CJK (each word in one script), between blanks,
+// tabs and hyphens, lines of 0 ... LongestLine characters; mostly characters of two and three bytes
+// in UTF-8. `size` bytes in UTF-8, or in UTF-16 LE after its mark (the last character may be cut).
 bool WriteWideText(const std::string& path, ULONGLONG size, unsigned seed, bool utf16)
 {
-    static const wchar_t pool[] = L"\u03b1\u03b2\u03b3\u03b4\u03b5\u03bb\u03c0\u03c9\u0430\u0431\u0432\u0434\u0436\u043b\u044f"
-                                  L"\u6f22\u5b57\u6587\u672c\u4e2d\u65e5\u6c34\u706b\u5c71\u5ddd\u3042\u3044";
+    static const wchar_t* const scripts[] = {
+        L"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03b9\u03ba\u03bb\u03bc\u03bd\u03bf\u03c0\u03c1\u03c3\u03c4\u03c9",
+        L"\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u043a\u043b\u043c\u043d\u043e\u043f\u0440\u0441\u0442\u044f",
+        L"\u6f22\u5b57\u6587\u672c\u4e2d\u65e5\u6c34\u706b\u5c71\u5ddd\u3042\u3044\u4eba\u5927\u5c0f\u4e0a\u4e0b",
+    };
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -190,6 +193,9 @@ bool WriteWideText(const std::string& path, ULONGLONG size, unsigned seed, bool 
         written = done;
     }
     int lineLeft = 0;
+    int wordLeft = 0;
+    const wchar_t* script = scripts[0];
+    size_t scriptLength = 1;
     while (ok && written < size) {
         for (wchar_t& c : wide) {
             if (lineLeft == 0) {
@@ -198,8 +204,16 @@ bool WriteWideText(const std::string& path, ULONGLONG size, unsigned seed, bool 
                 continue;
             }
             --lineLeft;
-            const unsigned pick = random.Next() % 100;
-            c = pick < 14 ? L' ' : pick < 17 ? L'\t' : pick < 19 ? L'-' : pool[random.Next() % (sizeof pool / sizeof pool[0] - 1)];
+            if (wordLeft == 0) {
+                const unsigned pick = random.Next() % 100;
+                c = pick < 80 ? L' ' : pick < 90 ? L'\t' : L'-';
+                wordLeft = 1 + static_cast<int>(random.Next() % 8);
+                script = scripts[random.Next() % (sizeof scripts / sizeof scripts[0])];
+                scriptLength = wcslen(script);
+                continue;
+            }
+            --wordLeft;
+            c = script[random.Next() % scriptLength];
         }
         DWORD count;
         if (utf16) {
@@ -884,7 +898,7 @@ int main(int argc, char** argv)
         {"100 MB one line", folder + "\\bench-line.txt", 100 * MiB, "mixed text without a line feed"},
         {"1 GB text", folder + "\\bench-1g.txt", GiB, "one 1 MB block of the same kind of text, written 1024 times"},
         {"100 MB UTF-8", folder + "\\bench-utf8.txt", 100 * MiB,
-         "Greek, Cyrillic and CJK in UTF-8 (two and three bytes a character) with blanks and tabs, lines of 0-200 characters"},
+         "words of Greek, Cyrillic or CJK in UTF-8 (two and three bytes a character) between blanks, tabs and hyphens, lines of 0-200 characters"},
         {"100 MB UTF-16 LE", folder + "\\bench-utf16.txt", 100 * MiB, "the same characters in UTF-16 LE after its mark"},
     };
     TestFile& small = files[0];
