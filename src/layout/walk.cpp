@@ -241,12 +241,12 @@ int SkipWrappedChars(ViewState* state, HDC dc)
             // Most characters are measured ones the table knows: one look, one test.
             const WORD glyph = heldHere && code < 0x10000 ? basicGlyphs[code] : 0;
             bool counted = true;
-            if ((glyph & (GlyphKnown | GlyphSpecial)) == GlyphKnown) {
+            if ((glyph & (GlyphKnown | GlyphUnmeasured)) == GlyphKnown) {
                 pen += glyph & GlyphWidthMask;
             } else if (code < 256) {
                 const CharStep step = steps[code];
                 if (heldHere)
-                    basicGlyphs[code] = static_cast<WORD>(GlyphKnown | (step.kind == StepKind::Measured ? 0 : GlyphSpecial) |
+                    basicGlyphs[code] = static_cast<WORD>(GlyphKnown | (step.kind == StepKind::Measured ? 0 : GlyphUnmeasured) |
                                                           (step.width > 0 ? step.width & GlyphWidthMask : 0));
                 if (step.kind == StepKind::Measured) {
                     pen += step.width;

@@ -113,20 +113,16 @@ bool StepBackChar(ViewState* state, TextChar* c);
 // How a character beyond the first 256 is drawn: its width, and the font it is drawn from.
 struct WideGlyph {
     int width;      // pixels
-    int face;       // 0: the view font; k: FallbackFace k - 1
+    int face;       // 0: the view font; k: the k-th face of the fallback list
 };
 // What is known of each character of the Basic Multilingual Plane in the view font: 0 when not
-// yet asked, else GlyphKnown with the face and the width packed in, and GlyphSpecial for the tab,
-// CR and LF, which a walk does not measure by width.
+// yet asked, else GlyphKnown with the face and the width packed in. The first 256 are filled by the
+// wrapped walk from the held widths, the tab, CR and LF marked GlyphUnmeasured.
 extern WORD basicGlyphs[0x10000];
 constexpr WORD GlyphKnown = 0x8000;
-constexpr WORD GlyphSpecial = 0x4000;
+constexpr WORD GlyphUnmeasured = 0x4000;
 constexpr int GlyphFaceShift = 11;
 constexpr WORD GlyphWidthMask = 0x07FF;
-inline WORD KnownGlyph(UINT code)
-{
-    return code < 0x10000 ? basicGlyphs[code] : 0;
-}
 // For a context holding the view font, kept for the view font once asked; any other context, or
 // the plain walks, is asked every time.
 WideGlyph GlyphOf(HDC dc, UINT code);

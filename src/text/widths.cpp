@@ -60,7 +60,7 @@ WORD Pack(WideGlyph glyph)
 
 WideGlyph Unpack(WORD packed)
 {
-    return {packed & WidthMask, (packed & ~(Known | GlyphSpecial)) >> FaceShift};
+    return {packed & WidthMask, (packed & ~(Known | GlyphUnmeasured)) >> FaceShift};
 }
 
 int ToUnits(UINT code, WCHAR* units)
