@@ -33,6 +33,16 @@ std::string Seasoned(unsigned seed, size_t bytes, int maxLine, bool crlf)
     return text;
 }
 
+// Bytes of any value.
+std::string RandomBytes(unsigned seed, size_t bytes)
+{
+    std::mt19937 random(seed);
+    std::string text(bytes, '\0');
+    for (char& byte : text)
+        byte = static_cast<char>(random() % 256);
+    return text;
+}
+
 // Random lines of characters of many scripts, with the line's bytes past 1,000 characters now and
 // then, CR, NUL and tabs, and characters of four bytes in UTF-8 (a surrogate pair in UTF-16).
 std::wstring ManyScripts(unsigned seed, size_t characters, int maxLine)
@@ -260,6 +270,7 @@ TEST_F(QuickWalks, GiveThePlainWalksResultsForEveryOperation)
         Utf8Seasoned(15, 16000, 2500),  // lines past the 1,000 characters a row holds
         Utf16Seasoned(16, 20000, 150, false),
         Utf16Seasoned(17, 16000, 1800, true),
+        RandomBytes(18, 30001),  // an odd count, read as UTF-16 and as UTF-8
     };
     std::vector<std::string> paths;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -288,6 +299,8 @@ TEST_F(QuickWalks, GiveThePlainWalksResultsForEveryOperation)
         {"UTF-16 BE long lines, no wrap", 7, false, 300, 150, Sans, Tahoma, TextEncoding::Utf16Be},
         {"UTF-16 BE long lines, wrap", 7, true, 400, 150, Tahoma, Sans, TextEncoding::Utf16Be},
         {"OEM, wrap", 0, true, 250, 200, Sans, Fixed, TextEncoding::Oem},
+        {"random bytes as UTF-16 BE, wrap", 8, true, 90, 150, Sans, Fixed, TextEncoding::Utf16Be},
+        {"random bytes as UTF-8, wrap", 8, true, 200, 150, Fixed, Sans, TextEncoding::Utf8},
     };
     MessageBoxCatcher boxes;
     for (const Config& c : configs) {
