@@ -234,19 +234,23 @@ TEST(WideWalks, WidthsAreForgottenWhenTheFontChanges)
     }
 }
 
-// One row of the test page: the label in the view font, then a run of characters the view font
-// lacks, in the face that has them here.
-struct Row {
-    std::wstring label;
-    std::wstring run;
+// A segment of a test row: characters and the face that has them here (the view font for null).
+struct Segment {
     const wchar_t* face;
+    std::wstring text;
 };
+using Row = std::vector<Segment>;
+
+const wchar_t* const DejaVu = L"DejaVu Sans";
+const wchar_t* const WenQuanYi = L"WenQuanYi Micro Hei";
 
 const Row Rows[] = {
-    {L"Latin\t", L"caf\u00e9 d\u00e9j\u00e0 na\u00efve", nullptr},
-    {L"Greek\t", L"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8", L"DejaVu Sans"},
-    {L"Cyrillic\t", L"\u0430\u0431\u0432\u0433\u0434\u0436\u0437\u0438", L"DejaVu Sans"},
-    {L"CJK\t", L"\u6f22\u5b57\u6587\u672c\u4e2d\u65e5", L"WenQuanYi Micro Hei"},
+    {{nullptr, L"Latin\tcaf\u00e9 d\u00e9j\u00e0 na\u00efve"}},
+    {{nullptr, L"Greek\t"}, {DejaVu, L"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8"}},
+    {{nullptr, L"Cyrillic\t"}, {DejaVu, L"\u0430\u0431\u0432\u0433\u0434\u0436\u0437\u0438"}},
+    {{nullptr, L"CJK\t"}, {WenQuanYi, L"\u6f22\u5b57\u6587\u672c\u4e2d\u65e5"}},
+    {{nullptr, L"Mixed\t"}, {DejaVu, L"\u03bb\u03bc"}, {nullptr, L"  "}, {WenQuanYi, L"\u5c71\u5ddd"},
+     {nullptr, L" -a "}, {DejaVu, L"\u044f"}},
 };
 
 HFONT FaceFont(const wchar_t* face)
@@ -279,8 +283,9 @@ void DrawExpected(Canvas* canvas, int clientWidth, const std::vector<Row>& rows)
         const int top = static_cast<int>(i) * lineHeight;
         const RECT band = {0, top, clientWidth, top + lineHeight};
         FillRect(canvas->dc(), &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        const int label = DrawIn(canvas->dc(), nullptr, 3, top, rows[i].label, 0);
-        DrawIn(canvas->dc(), rows[i].face, 3 + label, top, rows[i].run, 0);
+        int x = 3;
+        for (const Segment& run : rows[i])
+            x += DrawIn(canvas->dc(), run.face, x, top, run.text, 0);
     }
 }
 
@@ -325,12 +330,14 @@ TEST(WidePages, ShowEachCharacterAsItsFaceDrawsIt)
     ScopedViewFont font(DefaultFont);
     std::wstring text;
     std::vector<Row> rows(std::begin(Rows), std::end(Rows));
-    for (const Row& row : rows)
-        text += row.label + row.run + L"\n";
+    for (const Row& row : rows) {
+        for (const Segment& run : row)
+            text += run.text;
+        text += L"\n";
+    }
     // Box drawing in CP437, the way old zip comments frame themselves.
     const std::string boxes = "Box\t\xC9\xCD\xBB\xBA\xC8\xBC\xCB\xCA\xB0\xB2\n";
-    std::vector<Row> boxRows = {{L"Box\t", L"\u2554\u2550\u2557\u2551\u255a\u255d\u2566\u2569\u2591\u2593",
-                                 L"DejaVu Sans"}};
+    std::vector<Row> boxRows = {{{nullptr, L"Box\t"}, {DejaVu, L"\u2554\u2550\u2557\u2551\u255a\u255d\u2566\u2569\u2591\u2593"}}};
     const PageCase cases[] = {
         {"UTF-8", Utf8(text), TextEncoding::Utf8, 0, false},
         {"UTF-16 LE with its mark", "\xFF\xFE" + Utf16(text, false), TextEncoding::Utf16Le, 0, false},
@@ -360,13 +367,15 @@ TEST(WidePages, ShowEachCharacterAsItsFaceDrawsIt)
         // Each character draws its own glyph in the face that shows it, never the view font's box.
         const std::vector<COLORREF> box = Glyph(nullptr, 0xE000);
         for (const Row& row : expectedRows) {
-            if (row.face == nullptr)
-                continue;
             std::set<std::vector<COLORREF>> seen;
-            for (wchar_t ch : row.run) {
-                const std::vector<COLORREF> glyph = Glyph(row.face, ch);
-                EXPECT_TRUE(seen.insert(glyph).second) << "U+" << std::hex << static_cast<int>(ch) << " looks like another";
-                EXPECT_NE(glyph, box) << "U+" << std::hex << static_cast<int>(ch) << " is a box";
+            for (const Segment& run : row) {
+                if (run.face == nullptr)
+                    continue;
+                for (wchar_t ch : run.text) {
+                    const std::vector<COLORREF> glyph = Glyph(run.face, ch);
+                    EXPECT_TRUE(seen.insert(glyph).second) << "U+" << std::hex << static_cast<int>(ch) << " looks like another";
+                    EXPECT_NE(glyph, box) << "U+" << std::hex << static_cast<int>(ch) << " is a box";
+                }
             }
         }
     }

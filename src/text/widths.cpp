@@ -197,6 +197,7 @@ int DrawWideText(HDC dc, int x, int y, const WCHAR* text, int units, int tabOrig
         // A run of characters drawn from one font, placed where the one before ended.
         int face = -1;
         int end = start;
+        bool blank = true;
         while (end < units) {
             UINT code = text[end];
             int length = 1;
@@ -208,7 +209,16 @@ int DrawWideText(HDC dc, int x, int y, const WCHAR* text, int units, int tabOrig
             if (face >= 0 && its != face)
                 break;
             face = its;
+            blank = blank && code == ' ';
             end += length;
+        }
+        // Blanks between runs of other fonts draw nothing: a call per word boundary would cost
+        // more than the words' own.
+        if (blank && face == 0 && start > 0 && end < units) {
+            SIZE size{};
+            pen += GetTextExtentPoint32W(dc, text + start, end - start, &size) ? size.cx : 0;
+            start = end;
+            continue;
         }
         bool owned = false;
         HFONT font = face > 0 ? FallbackFontFor(dc, face, &owned) : nullptr;
