@@ -57,7 +57,7 @@ TEST(Detection, EachLoadReadsTheFilesOwnBytes)
     std::string cut = std::string(12286, 'a') + "\xE2\x82\xAC" + std::string(100, 'b');
     const DetectionCase cases[] = {
         {"UTF-8 mark", "\xEF\xBB\xBFplain", TextEncoding::Utf8, 3},
-        {"UTF-16 LE mark", "\xFF\xFEh\0i\0", TextEncoding::Utf16Le, 2},
+        {"UTF-16 LE mark", std::string("\xFF\xFEh\0i\0", 6), TextEncoding::Utf16Le, 2},
         {"UTF-16 BE mark", std::string("\xFE\xFF\0h\0i", 6), TextEncoding::Utf16Be, 2},
         {"UTF-8 without a mark", Utf8(L"caf\u00e9 \u03b1\u03b2\n"), TextEncoding::Utf8, 0},
         {"a sequence cut at byte 12,288", cut, TextEncoding::Utf8, 0},
