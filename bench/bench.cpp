@@ -171,6 +171,69 @@ bool WriteMixedText(const std::string& path, ULONGLONG size, unsigned seed, bool
     return ok;
 }
 
+// Text of many scripts: words of Greek, Cyrillic or CJK (each word in one script), between blanks,
+// tabs and hyphens, lines of 0 ... LongestLine characters; mostly characters of two and three bytes
+// in UTF-8. `size` bytes in UTF-8, or in UTF-16 LE after its mark (the last character may be cut).
+bool WriteWideText(const std::string& path, ULONGLONG size, unsigned seed, bool utf16)
+{
+    static const wchar_t* const scripts[] = {
+        L"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03b9\u03ba\u03bb\u03bc\u03bd\u03bf\u03c0\u03c1\u03c3\u03c4\u03c9",
+        L"\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u043a\u043b\u043c\u043d\u043e\u043f\u0440\u0441\u0442\u044f",
+        L"\u6f22\u5b57\u6587\u672c\u4e2d\u65e5\u6c34\u706b\u5c71\u5ddd\u3042\u3044\u4eba\u5927\u5c0f\u4e0a\u4e0b",
+    };
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    Random random(seed);
+    std::vector<wchar_t> wide(MiB / 2);
+    std::vector<char> bytes(MiB * 2);
+    ULONGLONG written = 0;
+    bool ok = true;
+    if (utf16) {
+        DWORD done = 0;
+        ok = WriteFile(file, "\xFF\xFE", 2, &done, nullptr) && done == 2;
+        written = done;
+    }
+    int lineLeft = 0;
+    int wordLeft = 0;
+    const wchar_t* script = scripts[0];
+    size_t scriptLength = 1;
+    while (ok && written < size) {
+        for (wchar_t& c : wide) {
+            if (lineLeft == 0) {
+                c = L'\n';
+                lineLeft = static_cast<int>(random.Next() % (LongestLine + 1));
+                continue;
+            }
+            --lineLeft;
+            if (wordLeft == 0) {
+                const unsigned pick = random.Next() % 100;
+                c = pick < 80 ? L' ' : pick < 90 ? L'\t' : L'-';
+                wordLeft = 1 + static_cast<int>(random.Next() % 8);
+                script = scripts[random.Next() % (sizeof scripts / sizeof scripts[0])];
+                scriptLength = wcslen(script);
+                continue;
+            }
+            --wordLeft;
+            c = script[random.Next() % scriptLength];
+        }
+        DWORD count;
+        if (utf16) {
+            count = static_cast<DWORD>(wide.size() * 2);
+            std::memcpy(bytes.data(), wide.data(), count);
+        } else {
+            count = static_cast<DWORD>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                           bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr));
+        }
+        count = static_cast<DWORD>(std::min<ULONGLONG>(count, size - written));
+        DWORD done = 0;
+        ok = WriteFile(file, bytes.data(), count, &done, nullptr) && done == count;
+        written += done;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
 volatile DWORD lineFeedsSeen = 0;
 
 // The limit: the first `bytes` bytes through one handle in 64 KB reads, each byte looked at.
@@ -793,6 +856,10 @@ void PrintTargets(const std::vector<Row>& rows)
          FindRow(rows, "open + first paint", "1 KB text", false), 1.2},
         {"End, 100 MB text, progress shown against not", FindRow(rows, "End, progress shown", "100 MB text", false),
          FindRow(rows, "End, no progress", "100 MB text", false), 1.1},
+        {"End, 100 MB UTF-8, wrap off, against the ANSI row", FindRow(rows, "End", "100 MB UTF-8", false),
+         FindRow(rows, "End", "100 MB text", false), 1.2},
+        {"End, 100 MB UTF-8, wrap on, against the ANSI row", FindRow(rows, "End", "100 MB UTF-8", true),
+         FindRow(rows, "End", "100 MB text", true), 2.0},
     };
     std::vector<Target> all(std::begin(targets), std::end(targets));
     // Against the anchors, at each height: at most the minimal page with its one bar redraw and
@@ -869,6 +936,9 @@ int main(int argc, char** argv)
         {"100 MB one line", folder + "\\bench-line.txt", 100 * MiB, "mixed text without a line feed"},
         {"1 GB text", folder + "\\bench-1g.txt", GiB, "one 1 MB block of the same kind of text, written 1024 times"},
         {"4 GB text", folder + "\\bench-4g.txt", 4 * GiB, "the same 1 MB block written 4096 times"},
+        {"100 MB UTF-8", folder + "\\bench-utf8.txt", 100 * MiB,
+         "words of Greek, Cyrillic or CJK in UTF-8 (two and three bytes a character) between blanks, tabs and hyphens, lines of 0-200 characters"},
+        {"100 MB UTF-16 LE", folder + "\\bench-utf16.txt", 100 * MiB, "the same characters in UTF-16 LE after its mark"},
     };
     TestFile& small = files[0];
     TestFile& medium = files[1];
@@ -878,6 +948,8 @@ int main(int argc, char** argv)
     TestFile& largest = files[5];
     // The viewer's code linked in, for the rows that set its progress delay.
     AttachLibrary(GetModuleHandleA(nullptr));
+    TestFile& utf8 = files[6];
+    TestFile& utf16 = files[7];
 
     SYSTEM_INFO system;
     GetSystemInfo(&system);
@@ -895,8 +967,13 @@ int main(int argc, char** argv)
     const double generating = Now();
     bool made = true;
     unsigned seed = 1;
-    for (TestFile& file : files)
-        made = made && WriteMixedText(file.path, file.size, seed++, &file != &line, &file == &huge || &file == &largest ? MiB : 0);
+    for (TestFile& file : files) {
+        if (&file == &utf8 || &file == &utf16)
+            made = made && WriteWideText(file.path, file.size, seed++, &file == &utf16);
+        else
+            made = made && WriteMixedText(file.path, file.size, seed++, &file != &line,
+                                          &file == &huge || &file == &largest ? MiB : 0);
+    }
     if (!made) {
         std::fprintf(stderr, "tqvbench: cannot write the files in %s\n", folder.c_str());
         for (const TestFile& file : files)
@@ -931,6 +1008,13 @@ int main(int argc, char** argv)
             bench.LongWalks(*file, wordWrap);
     bench.LongWalks(largest, false, false);
     bench.EndWithProgress(large);
+    // The decoding modes: End and a hundred pages, against the ANSI rows of the same size.
+    for (bool wordWrap : {false, true}) {
+        for (const TestFile* file : {&utf8, &utf16}) {
+            bench.LongWalks(*file, wordWrap);
+            bench.PageMoves(*file, wordWrap, false);
+        }
+    }
     PrepareMinimalPage(medium.path);
     for (int rows : {30, 100})
         bench.AgainstAnchors(medium, rows);

@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "layout/layout.h"
 #include "res/resource.h"
+#include "text/text.h"
 
 using namespace testing_support;
 
@@ -30,6 +31,86 @@ std::string Seasoned(unsigned seed, size_t bytes, int maxLine, bool crlf)
         if (random() % 50 == 0)
             text[i] = static_cast<char>(random() % 256);
     return text;
+}
+
+// Bytes of any value.
+std::string RandomBytes(unsigned seed, size_t bytes)
+{
+    std::mt19937 random(seed);
+    std::string text(bytes, '\0');
+    for (char& byte : text)
+        byte = static_cast<char>(random() % 256);
+    return text;
+}
+
+// Random lines of characters of many scripts, with the line's bytes past 1,000 characters now and
+// then, CR, NUL and tabs, and characters of four bytes in UTF-8 (a surrogate pair in UTF-16).
+std::wstring ManyScripts(unsigned seed, size_t characters, int maxLine)
+{
+    static const wchar_t* const pools[] = {
+        L"abcdefghijklmnopqrstuvwxyz0123456789", L"   --\t", L"\u00e9\u00fc\u00df\u00f1",
+        L"\u03b1\u03b2\u03b3\u03b4\u03c9", L"\u0430\u0431\u0432\u0433\u044f", L"\u6f22\u5b57\u6587\u4e2d\u65e5",
+        L"\u2554\u2550\u2557\u2591",
+    };
+    std::mt19937 random(seed);
+    std::wstring text;
+    while (text.size() < characters) {
+        const int length = static_cast<int>(random() % (maxLine + 1));
+        for (int i = 0; i < length; ++i) {
+            const int kind = static_cast<int>(random() % 100);
+            if (kind == 0)
+                text += L'\r';
+            else if (kind == 1)
+                text += L'\0';
+            else if (kind == 2)
+                text += L"\xD83D\xDE00";  // U+1F600
+            else {
+                const std::wstring pool = pools[random() % (sizeof pools / sizeof pools[0])];
+                text += pool[random() % pool.size()];
+            }
+        }
+        text += L'\n';
+    }
+    return text;
+}
+
+// The text in UTF-8, with stray bytes here and there that are no valid sequence, and a character of
+// four bytes begun at one to three bytes before each slide position, so slides would cut them.
+std::string Utf8Seasoned(unsigned seed, size_t characters, int maxLine)
+{
+    const std::wstring wide = ManyScripts(seed, characters, maxLine);
+    std::string bytes(wide.size() * 4, '\0');
+    bytes.resize(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &bytes[0],
+                                     static_cast<int>(bytes.size()), nullptr, nullptr));
+    std::mt19937 random(seed + 1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (random() % 300 == 0)
+            bytes[i] = static_cast<char>(0x80 + random() % 128);
+    for (size_t k = 1; k * HalfSize + 4 < bytes.size(); ++k)
+        bytes.replace(k * HalfSize - 1 - k % 3, 4, "\xF0\x9F\x98\x80");
+    return bytes;
+}
+
+// The text in UTF-16 after its mark, with lone surrogates, pairs across each slide position and an
+// odd last byte.
+std::string Utf16Seasoned(unsigned seed, size_t characters, int maxLine, bool bigEndian)
+{
+    std::wstring wide = ManyScripts(seed, characters, maxLine);
+    std::mt19937 random(seed + 2000);
+    for (size_t i = 0; i < wide.size(); ++i)
+        if (random() % 400 == 0)
+            wide[i] = static_cast<wchar_t>(0xD800 + random() % 0x800);
+    for (size_t k = 1; k * HalfSize / 2 + 2 < wide.size(); ++k) {
+        wide[k * HalfSize / 2 - 2] = 0xD83D;  // the pair's halves on either side of the slide
+        wide[k * HalfSize / 2 - 1] = 0xDE00;
+    }
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t unit : wide) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes + "x";
 }
 
 // What an operation leaves behind, all of it.
@@ -106,6 +187,7 @@ struct Config {
     bool wrap;
     int width, height;
     FontChoice font, otherFont;
+    TextEncoding encoding = TextEncoding::Ansi;
 };
 
 // One scripted session on a fresh viewer, every operation through the window procedure as the
@@ -119,6 +201,8 @@ std::vector<Record> Session(const Config& c, const std::string& path, bool plain
         Viewer viewer(c.width, c.height);
         ViewState* s = viewer.state();
         s->wordWrap = c.wrap ? 1 : 0;
+        s->encoding = c.encoding;
+        s->encodingChosen = 1;
         lstrcpyA(s->path, path.c_str());
         // The pump hands over what the action posted and the paint it asked for.
         auto step = [&](const std::string& name, auto&& action) {
@@ -182,6 +266,11 @@ TEST_F(QuickWalks, GiveThePlainWalksResultsForEveryOperation)
         // More display lines than the block table holds at 50 a block: the table thins.
         RandomText(13, 1700000, 2, false),
         std::string(40000, 'x'),  // one line, no line feed, nowhere to break it
+        Utf8Seasoned(14, 20000, 150),
+        Utf8Seasoned(15, 16000, 2500),  // lines past the 1,000 characters a row holds
+        Utf16Seasoned(16, 20000, 150, false),
+        Utf16Seasoned(17, 16000, 1800, true),
+        RandomBytes(18, 30001),  // an odd count, read as UTF-16 and as UTF-8
     };
     std::vector<std::string> paths;
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -200,6 +289,18 @@ TEST_F(QuickWalks, GiveThePlainWalksResultsForEveryOperation)
         {"many lines, wrap", 2, true, 300, 200, Fixed, Tahoma},
         {"one line, no wrap", 3, false, 300, 200, Sans, Fixed},
         {"one line, wrap", 3, true, 200, 100, Sans, Fixed},
+        {"UTF-8, no wrap", 4, false, 400, 200, Sans, Fixed, TextEncoding::Utf8},
+        {"UTF-8, wrap, narrow", 4, true, 60, 120, Sans, Tahoma, TextEncoding::Utf8},
+        {"UTF-8, wrap, medium", 4, true, 250, 200, Tahoma, Sans, TextEncoding::Utf8},
+        {"UTF-8 long lines, no wrap", 5, false, 300, 150, Fixed, Sans, TextEncoding::Utf8},
+        {"UTF-8 long lines, wrap", 5, true, 500, 150, Sans, Fixed, TextEncoding::Utf8},
+        {"UTF-16 LE, no wrap", 6, false, 400, 200, Sans, Fixed, TextEncoding::Utf16Le},
+        {"UTF-16 LE, wrap", 6, true, 120, 200, Fixed, Sans, TextEncoding::Utf16Le},
+        {"UTF-16 BE long lines, no wrap", 7, false, 300, 150, Sans, Tahoma, TextEncoding::Utf16Be},
+        {"UTF-16 BE long lines, wrap", 7, true, 400, 150, Tahoma, Sans, TextEncoding::Utf16Be},
+        {"OEM, wrap", 0, true, 250, 200, Sans, Fixed, TextEncoding::Oem},
+        {"random bytes as UTF-16 BE, wrap", 8, true, 90, 150, Sans, Fixed, TextEncoding::Utf16Be},
+        {"random bytes as UTF-8, wrap", 8, true, 200, 150, Fixed, Sans, TextEncoding::Utf8},
     };
     MessageBoxCatcher boxes;
     for (const Config& c : configs) {
@@ -207,8 +308,17 @@ TEST_F(QuickWalks, GiveThePlainWalksResultsForEveryOperation)
         const std::vector<Record> plain = Session(c, paths[c.text], true);
         const std::vector<Record> quick = Session(c, paths[c.text], false);
         ASSERT_EQ(plain.size(), quick.size());
-        for (size_t i = 0; i < plain.size(); ++i)
+        for (size_t i = 0; i < plain.size(); ++i) {
             ASSERT_TRUE(Same(plain[i], quick[i]));
+            // In UTF-16 every line starts on a character, and every character on an even offset.
+            if (c.encoding == TextEncoding::Utf16Le || c.encoding == TextEncoding::Utf16Be) {
+                const Record& r = plain[i];
+                EXPECT_TRUE((r.bufferStart + r.cursor) % 2 == 0 || r.bufferStart + r.cursor == r.fileSize)
+                    << r.step << ": at " << r.bufferStart + r.cursor;
+                for (DWORD k = 0; k <= r.block; ++k)
+                    EXPECT_EQ(r.blockStarts[k] % 2, 0u) << r.step << ": block " << k;
+            }
+        }
         // The session reached what it is meant to cover: the end of the file, and the thinned table.
         const Record& end = plain[8];
         ASSERT_EQ(end.step, "End");

@@ -128,6 +128,26 @@ else
     fail "comment shot: tqvhost --shot --comment or the file shot did not save a screenshot"
 fi
 
+# (c) A UTF-8 file of Latin, Greek, Cyrillic and CJK lines shows its characters: the same pixels as
+# the same text in UTF-16 LE with its mark, and a row per line from the top.
+printf 'Latin\tcaf\xc3\xa9\nGreek\t\xce\xb1\xce\xb2\xce\xb3\xce\xb4\nCyrillic\t\xd0\xb0\xd0\xb1\xd0\xb2\nCJK\t\xe6\xbc\xa2\xe5\xad\x97\xe6\x96\x87\n' >utf8.txt
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE utf8.txt; } >utf16.txt
+if host --shot "$(win "$work/u8.bmp")" "$(win "$work/utf8.txt")" && [ -s u8.bmp ] &&
+   host --shot "$(win "$work/u16.bmp")" "$(win "$work/utf16.txt")" && [ -s u16.bmp ]; then
+    ureport=$(analyse u8.bmp)
+    # The faces of the scripts reach above and below their rows unevenly: rows are counted, not paced.
+    [ "$(grep -c '^band' <<<"$ureport")" -eq 4 ] || fail "UTF-8 shot: not the file's four lines"
+    read -r _ first _ left _ < <(grep -m1 '^band' <<<"$ureport")
+    [ "${first:-99}" -le 3 ] && [ "${left:-99}" -le 6 ] || fail "UTF-8 shot: the text does not start at the top left"
+    read -r ul ut uw uh <<<"$(client_of "$ureport")"
+    convert u8.bmp -crop "${uw}x${uh}+${ul}+${ut}" +repage u8_client.png
+    convert u16.bmp -crop "${uw}x${uh}+${ul}+${ut}" +repage u16_client.png
+    differ=$(compare -metric AE u8_client.png u16_client.png null: 2>&1)
+    [ "$differ" = "0" ] || fail "the UTF-8 and UTF-16 files of one text look different ($differ pixels differ)"
+else
+    fail "UTF-8 shot: tqvhost --shot did not save the screenshots"
+fi
+
 # Waits for a window whose whole title is given; prints its X id.
 find_window() {
     local id

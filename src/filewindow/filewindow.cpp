@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "layout/font.h"
+#include "text/text.h"
 #include "window/progress.h"
 
 namespace {
@@ -249,6 +250,7 @@ int LoadFromTop(ViewState* state)
     else
         ReadChunk(file, state, state->buffer, BufferSize);
     DoneWithFile(state, file);
+    ChooseEncoding(state);
     UpdateTextMetrics(state->window);
     return InvalidateRect(state->window, nullptr, TRUE);
 }

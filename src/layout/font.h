@@ -21,6 +21,8 @@ struct CharStep {
 // Each byte's step in the held context, asked for at the first call of a holding; null when this
 // context is not the held one.
 const CharStep* HeldCharSteps(HDC dc);
+// The same for the first 256 characters of Unicode, which the decoding modes measure.
+const CharStep* HeldWideSteps(HDC dc);
 
 // The view font selected into a device context for one operation: restored, deleted and, when the
 // holder got the context itself, released, in that order.

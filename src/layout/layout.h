@@ -10,6 +10,8 @@ constexpr BYTE LineFeed = 0x0A;
 constexpr BYTE CarriageReturn = 0x0D;
 
 int AdvancePen(HDC dc, BYTE character, int mode);
+// AdvancePen by a character the reader gave: a byte in ANSI mode, a code point (wide) in the others.
+int AdvancePenBy(HDC dc, UINT code, bool wide);
 void LayOutLine(ViewState* state, HDC dc, int row, int paint);
 // 1 when a line feed or a wrap ended the line; 0 when the end of the file came first.
 int SkipLine(ViewState* state, HDC dc);
@@ -22,6 +24,6 @@ void PaintIfLoaded(HDC dc, ViewState* state);
 void PaintPage(ViewState* state, HDC dc);
 
 #ifdef TQV_CHECKED
-// SkipLine one byte and one width at a time (plainwalks.cpp).
-int SkipByteByByte(ViewState* state, HDC dc);
+// SkipLine one character and one width at a time (plainwalks.cpp).
+int SkipCharByChar(ViewState* state, HDC dc);
 #endif

@@ -2,6 +2,7 @@
 
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
+#include "text/text.h"
 
 int penX = 0;
 
@@ -10,9 +11,15 @@ namespace {
 constexpr BYTE Tab = 0x09;
 constexpr BYTE Blank = 0x20;
 
-bool IsBreakCharacter(BYTE byte)
+bool IsBreakCharacter(UINT code)
 {
-    return byte == Blank || byte == '-' || byte == Tab || byte == 0;
+    return code == Blank || code == '-' || code == Tab || code == 0;
+}
+
+// Not shown, counted or measured.
+bool IsDropped(UINT code)
+{
+    return code == CarriageReturn || code == ByteOrderMark;
 }
 
 // The widths of the held context, asked for once per holding, with what each byte does.
@@ -20,6 +27,8 @@ struct HeldWidths {
     HDC dc = nullptr;     // the context a ViewFontDC holds; null when none does
     bool known = false;   // steps[] has been asked for this holding
     CharStep steps[256];
+    bool wideKnown = false;  // wideSteps[] has been asked for this holding
+    CharStep wideSteps[256];
 };
 HeldWidths held;
 
@@ -49,6 +58,34 @@ int WidthOf(HDC dc, BYTE character)
 {
     const CharStep* steps = HeldCharSteps(dc);
     return steps != nullptr ? steps[character].width : AskWidth(dc, character);
+}
+
+int AskWideWidth(HDC dc, UINT code)
+{
+    INT width = 0;
+    return GetCharWidth32W(dc, code, code, &width) ? width : avgCharWidth;
+}
+
+// The first 256 characters' steps in the decoding modes.
+void AskWideSteps(HDC dc, CharStep* steps)
+{
+    INT widths[256];
+    const bool all = GetCharWidth32W(dc, 0, 255, widths) != FALSE;
+    for (UINT c = 0; c < 256; ++c) {
+        steps[c].width = all ? widths[c] : AskWideWidth(dc, c);
+        steps[c].kind = StepKind::Measured;
+    }
+    steps[Tab].kind = StepKind::TabStop;
+    steps[LineFeed].kind = StepKind::LineEnd;
+    steps[CarriageReturn].kind = StepKind::Dropped;
+}
+
+int WideWidthOf(HDC dc, UINT code)
+{
+    if (code >= 256)
+        return GlyphOf(dc, code).width;
+    const CharStep* steps = HeldWideSteps(dc);
+    return steps != nullptr ? steps[code].width : AskWideWidth(dc, code);
 }
 
 // The first tab stop past the pen; the pen itself when there is none.
@@ -88,16 +125,37 @@ DWORD RunEnd(const ViewState* state)
 // (1), or to the end of the file or a failed read (0).
 int PassToLineFeed(ViewState* state)
 {
+    const bool utf16 = state->encoding == TextEncoding::Utf16Le || state->encoding == TextEncoding::Utf16Be;
+    const bool bigEndian = state->encoding == TextEncoding::Utf16Be;
     while (!AtEndOfFile(state)) {
         if (!BringCursorIntoBuffer(state))
             return 0;
         const DWORD end = RunEnd(state);
         CHECK_INDEX(end - 1, BufferSize);
-        const BYTE* const from = state->buffer + state->cursor;
-        const void* feed = memchr(from, LineFeed, end - state->cursor);
-        if (feed != nullptr) {
-            state->cursor = static_cast<DWORD>(static_cast<const BYTE*>(feed) - state->buffer) + 1;
-            return 1;
+        const BYTE* from = state->buffer + state->cursor;
+        if (!utf16) {
+            const void* feed = memchr(from, LineFeed, end - state->cursor);
+            if (feed != nullptr) {
+                state->cursor = static_cast<DWORD>(static_cast<const BYTE*>(feed) - state->buffer) + 1;
+                return 1;
+            }
+        } else {
+            // A line feed is the unit 0x000A on a character boundary, which in UTF-16 is every
+            // even index: its 0x0A byte at an even index (LE) or an odd one (BE), 0 beside it.
+            const BYTE* const last = state->buffer + end;
+            while (const void* found = memchr(from, LineFeed, last - from)) {
+                const BYTE* const feed = static_cast<const BYTE*>(found);
+                const DWORD at = static_cast<DWORD>(feed - state->buffer);
+                if (!bigEndian && at % 2 == 0 && at + 1 < end && feed[1] == 0) {
+                    state->cursor = at + 2;
+                    return 1;
+                }
+                if (bigEndian && at % 2 == 1 && feed[-1] == 0) {
+                    state->cursor = at + 1;
+                    return 1;
+                }
+                from = feed + 1;
+            }
         }
         state->cursor = end;
     }
@@ -156,6 +214,78 @@ int SkipWrappedLine(ViewState* state, HDC dc)
     return 0;
 }
 
+// A wrapped line in a decoding mode, a run of the buffer at a time: characters are decoded
+// straight from the buffer as far as each is sure to be whole there; the reader slides between runs.
+template <TextEncoding Encoding>
+int SkipWrappedChars(ViewState* state, HDC dc)
+{
+    CharStep asked[256];
+    const CharStep* steps = HeldWideSteps(dc);
+    const bool heldHere = steps != nullptr;
+    if (steps == nullptr) {
+        AskWideSteps(dc, asked);
+        steps = asked;
+    }
+    const DWORD need = LongestCharOf(Encoding);
+    const int width = state->clientWidth;
+    int count = 0;
+    int pen = penX;
+    TextChar c;
+    while (PeekChar(state, &c)) {
+        const DWORD end = RunEnd(state);
+        const DWORD whole = state->bufferStart + end >= state->fileSize ? end : end - (need - 1);
+        const BYTE* const buffer = state->buffer;
+        DWORD i = state->cursor;
+        for (;;) {
+            const UINT code = c.code;
+            // Most characters are measured ones the table knows: one look, one test.
+            const WORD glyph = heldHere && code < 0x10000 ? basicGlyphs[code] : 0;
+            bool counted = true;
+            if ((glyph & (GlyphKnown | GlyphUnmeasured)) == GlyphKnown) {
+                pen += glyph & GlyphWidthMask;
+            } else if (code < 256) {
+                const CharStep step = steps[code];
+                if (heldHere)
+                    basicGlyphs[code] = static_cast<WORD>(GlyphKnown | (step.kind == StepKind::Measured ? 0 : GlyphUnmeasured) |
+                                                          (step.width > 0 ? step.width & GlyphWidthMask : 0));
+                if (step.kind == StepKind::Measured) {
+                    pen += step.width;
+                } else if (step.kind == StepKind::TabStop) {
+                    pen = NextTabStop(pen);
+                } else if (step.kind == StepKind::LineEnd) {
+                    penX = pen;
+                    state->cursor = i + c.length;
+                    return 1;
+                } else {
+                    counted = false;
+                }
+            } else if (code == ByteOrderMark) {
+                counted = false;
+            } else {
+                pen += GlyphOf(dc, code).width;
+            }
+            if (counted) {
+                ++count;
+                if (pen > width) {
+                    penX = pen;
+                    state->cursor = i;
+                    BreakAtWord(state, &count);
+                    return 1;
+                }
+            }
+            i += c.length;
+            if (i >= whole)
+                break;
+            CHECK_INDEX(i, BufferSize);
+            c = DecodeChar(Encoding, buffer + i, end - i);
+        }
+        penX = pen;
+        state->cursor = i;
+    }
+    penX = pen;
+    return 0;
+}
+
 }  // namespace
 
 HDC CharWidthsHolder()
@@ -165,8 +295,12 @@ HDC CharWidthsHolder()
 
 void HoldCharWidths(HDC dc)
 {
+    ReleaseFallbackFonts();
     held.dc = dc;
     held.known = false;
+    held.wideKnown = false;
+    if (dc != nullptr)
+        KeepGlyphsFor(viewFont);
 }
 
 const CharStep* HeldCharSteps(HDC dc)
@@ -178,6 +312,26 @@ const CharStep* HeldCharSteps(HDC dc)
         held.known = true;
     }
     return held.steps;
+}
+
+const CharStep* HeldWideSteps(HDC dc)
+{
+    if (dc == nullptr || dc != held.dc || PlainWalks())
+        return nullptr;
+    if (!held.wideKnown) {
+        AskWideSteps(dc, held.wideSteps);
+        held.wideKnown = true;
+    }
+    return held.wideSteps;
+}
+
+int AdvancePenBy(HDC dc, UINT code, bool wide)
+{
+    if (code == Tab)
+        penX = NextTabStop(penX);
+    else if (code != LineFeed && !IsDropped(code))
+        penX += wide ? WideWidthOf(dc, code) : WidthOf(dc, static_cast<BYTE>(code));
+    return penX;
 }
 
 int AdvancePen(HDC dc, BYTE character, int mode)
@@ -198,50 +352,66 @@ void BreakAtWord(ViewState* state, int* count)
     const ULONGLONG passed = state->bufferStart + state->cursor;
     const int passedCount = *count;
     bool found = false;
+    TextChar c = {0, 1};
     while (--*count > 0) {
-        --state->cursor;
-        if (state->cursor == 0 && state->bufferStart > 0 && !SlideBuffer(state, SlideBackward))
+        // In UTF-8 a byte below 0x80 is a character of its own: no need to look further back.
+        if (state->encoding == TextEncoding::Utf8 && state->cursor > LongestChar &&
+            state->buffer[state->cursor - 1] < 0x80) {
+            --state->cursor;
+            c = {state->buffer[state->cursor], 1};
+        } else if (!StepBackChar(state, &c)) {
             break;
-        CHECK_INDEX(state->cursor, BufferSize);
-        if (IsBreakCharacter(state->buffer[state->cursor])) {
+        }
+        if (IsBreakCharacter(c.code)) {
             found = true;
             break;
         }
     }
     if (found) {
-        ++state->cursor;
+        state->cursor += c.length;
         return;
     }
     *count = passedCount;
     state->cursor = static_cast<DWORD>(passed - state->bufferStart);
     // A first character wider than the window still makes a line of its own.
-    if (passedCount == 1)
-        ++state->cursor;
+    if (passedCount == 1 && PeekChar(state, &c))
+        state->cursor += c.length;
 }
 
 void LayOutLine(ViewState* state, HDC dc, int row, int paint)
 {
-    char line[LineChars];
+    // The line's characters as UTF-16 (in ANSI mode one byte each), and where each one ends.
+    WCHAR text[2 * LineChars];
+    WORD ends[LineChars];
     int count = 0;
+    int units = 0;
+    UINT last = 0;  // the last character collected, as it is measured
+    const bool wide = IsWide(state->encoding);
     AdvancePen(dc, 0, PenReset);
-    while (!AtEndOfFile(state)) {
-        if (!BringCursorIntoBuffer(state))
-            break;
-        CHECK_INDEX(state->cursor, BufferSize);
-        const BYTE byte = state->buffer[state->cursor];
-        if (byte != LineFeed && byte != CarriageReturn && count < LineChars) {
+    TextChar c;
+    while (PeekChar(state, &c)) {
+        const UINT code = c.code;
+        const bool shown = code != LineFeed && !IsDropped(code);
+        if (shown && count < LineChars) {
+            last = code == 0 ? Blank : code;
+            CHECK_INDEX(units + 1, 2 * LineChars);
+            if (last < 0x10000) {
+                text[units++] = static_cast<WCHAR>(last);
+            } else {
+                text[units++] = static_cast<WCHAR>(0xD800 + ((last - 0x10000) >> 10));
+                text[units++] = static_cast<WCHAR>(0xDC00 + ((last - 0x10000) & 0x3FF));
+            }
             CHECK_INDEX(count, LineChars);
-            line[count++] = static_cast<char>(byte == 0 ? Blank : byte);
+            ends[count++] = static_cast<WORD>(units);
         }
-        if (state->wordWrap && byte != LineFeed && byte != CarriageReturn && count > 0) {
-            CHECK_INDEX(count - 1, LineChars);
-            if (AdvancePen(dc, static_cast<BYTE>(line[count - 1]), PenAdvance) > state->clientWidth) {
+        if (state->wordWrap && shown && count > 0) {
+            if (AdvancePenBy(dc, last, wide) > state->clientWidth) {
                 BreakAtWord(state, &count);
                 break;
             }
         }
-        ++state->cursor;
-        if (byte == LineFeed)
+        state->cursor += c.length;
+        if (code == LineFeed)
             break;
         // Unwrapped, a line's bytes past the ones a row holds only need passing over.
         if (count == LineChars && !state->wordWrap && !PlainWalks()) {
@@ -254,8 +424,16 @@ void LayOutLine(ViewState* state, HDC dc, int row, int paint)
     const RECT band = {0, row * lineHeight, state->clientWidth, row * lineHeight + lineHeight};
     FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     const int origin = state->columnShift * avgCharWidth;
-    TabbedTextOutA(dc, origin + 3, row * lineHeight, line, count < LineChars ? count : LineChars,
-                   TabStopCount, tabStops, origin);
+    const int shown = count < LineChars ? count : LineChars;
+    const int drawn = shown > 0 ? ends[shown - 1] : 0;
+    if (wide) {
+        DrawWideText(dc, origin + 3, row * lineHeight, text, drawn, origin);
+        return;
+    }
+    char bytes[LineChars];
+    for (int i = 0; i < drawn; ++i)
+        bytes[i] = static_cast<char>(text[i]);
+    TabbedTextOutA(dc, origin + 3, row * lineHeight, bytes, drawn, TabStopCount, tabStops, origin);
 }
 
 int SkipLine(ViewState* state, HDC dc)
@@ -265,11 +443,17 @@ int SkipLine(ViewState* state, HDC dc)
         EnterNextBlock(state);
 #ifdef TQV_CHECKED
     if (PlainWalks())
-        return SkipByteByByte(state, dc);
+        return SkipCharByChar(state, dc);
 #endif
     if (!state->wordWrap)
         return PassToLineFeed(state);
-    return SkipWrappedLine(state, dc);
+    switch (state->encoding) {
+    case TextEncoding::Oem: return SkipWrappedChars<TextEncoding::Oem>(state, dc);
+    case TextEncoding::Utf8: return SkipWrappedChars<TextEncoding::Utf8>(state, dc);
+    case TextEncoding::Utf16Le: return SkipWrappedChars<TextEncoding::Utf16Le>(state, dc);
+    case TextEncoding::Utf16Be: return SkipWrappedChars<TextEncoding::Utf16Be>(state, dc);
+    default: return SkipWrappedLine(state, dc);
+    }
 }
 
 void EnterNextBlock(ViewState* state)

@@ -2,6 +2,7 @@
 #include "layout/layout.h"
 #include "navigation/navigation.h"
 #include "navigation/scrollbars.h"
+#include "text/text.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ void OnKeyDown(HWND window, WPARAM key)
         // A viewer that has been given a file loads it again, also after a failed load.
         if (state->path[0] != '\0')
             LoadFromTop(state);
+        return;
+    }
+    if (key == VK_F8) {
+        if (state->path[0] != '\0')
+            NextEncoding(state);
         return;
     }
     if (!ReadyToMove(state))

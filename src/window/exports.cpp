@@ -89,6 +89,8 @@ extern "C" LONG WINAPI DispFile(HWND viewer, LPCSTR path)
     SendMessageA(viewer, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(viewer, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
     lstrcpyA(state->path, path);
+    // A new file is read as its own bytes say, whatever the user chose for the last one.
+    state->encodingChosen = 0;
     return LoadFromTop(state);
 }
 

@@ -17,6 +17,10 @@ constexpr ULONGLONG UnknownPosition = ~0ull;
 
 class LongOperation;
 
+// How the bytes of a file are read as characters. ANSI draws them as the code page does, the
+// others decode them and draw the characters.
+enum class TextEncoding : int { Ansi, Oem, Utf8, Utf16Le, Utf16Be };
+
 // What the system draws a scroll bar from: its size, the arrows' size, where the thumb lies and the
 // states of the bar and its parts. Two bars with one look show the same pixels.
 struct ScrollBarLook {
@@ -72,6 +76,9 @@ struct ViewState {
     DrawnScrollBar horizontalBar;
     LongOperation* operation;           // the long operation whose progress window is up; null when none is
     int paintMissed;                    // a paint came while the progress window was up: repaint when it goes
+    TextEncoding encoding;              // how the walks read the bytes; chosen at every load unless encodingChosen
+    int encodingChosen;                 // the user picked the encoding: loads keep it until the next DispFile
+    DWORD markLength;                   // bytes of the byte-order mark at offset 0 that the encoding hides; 0 when none
 };
 
 // Module-wide values, one copy for the library.
