@@ -301,15 +301,6 @@ std::vector<COLORREF> Glyph(const wchar_t* face, wchar_t c)
     return pixels;
 }
 
-::testing::AssertionResult SamePixels(const Canvas& painted, const Canvas& expected)
-{
-    POINT at;
-    if (!painted.FindDifference(expected, &at))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixels differ first at x " << at.x << ", y " << at.y << " (row "
-                                         << at.y / lineHeight << ")";
-}
-
 // The page of a viewer showing the file, painted into a canvas.
 void PaintInto(Viewer* viewer, Canvas* canvas)
 {

@@ -546,6 +546,15 @@ bool Canvas::FindDifference(const Canvas& other, POINT* where) const
     return false;
 }
 
+::testing::AssertionResult SamePixels(const Canvas& painted, const Canvas& expected)
+{
+    POINT at;
+    if (!painted.FindDifference(expected, &at))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixels differ first at x " << at.x << ", y " << at.y << " (row "
+                                         << at.y / lineHeight << ")";
+}
+
 void DrawRowText(HDC dc, int x, int y, const std::string& text, int tabOrigin)
 {
     HFONT font = CreateFontIndirectA(&viewFont);

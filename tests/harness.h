@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -210,6 +212,9 @@ private:
     HGDIOBJ previous_;
     DWORD* bits_;
 };
+
+// Whether two canvases hold the same pixels; else where they first differ, with the row of the view.
+::testing::AssertionResult SamePixels(const Canvas& painted, const Canvas& expected);
 
 // Draws text as a viewer row is drawn, for comparison: a font made from viewFont, transparent,
 // tabs at tabStops from the origin. Independent of the viewer's own font holder.

@@ -97,15 +97,6 @@ void DrawExpectedRows(Canvas* canvas, int clientWidth, const std::vector<std::st
     }
 }
 
-::testing::AssertionResult SamePixels(const Canvas& painted, const Canvas& expected)
-{
-    POINT at;
-    if (!painted.FindDifference(expected, &at))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixels differ first at x " << at.x << ", y " << at.y << " (row "
-                                         << at.y / lineHeight << ")";
-}
-
 std::string Letters(size_t count)
 {
     std::string text;

@@ -39,19 +39,26 @@ int AskWidth(HDC dc, BYTE character)
     return GetCharWidthA(dc, character, character, &width) ? width : avgCharWidth;
 }
 
-// Every byte's step in the context: one question for all the widths, or one per character when
-// the context will not answer for the range.
-void AskSteps(HDC dc, CharStep* steps)
+// The first 256 characters' steps: the widths one question gave for them all, or, when the
+// context would not answer for the range (answered false), one question per character.
+template <typename AskOne>
+void FillSteps(CharStep* steps, bool answered, const INT* widths, AskOne askOne)
 {
-    INT widths[256];
-    const bool all = GetCharWidthA(dc, 0, 255, widths) != FALSE;
-    for (int c = 0; c < 256; ++c) {
-        steps[c].width = all ? widths[c] : AskWidth(dc, static_cast<BYTE>(c));
+    for (UINT c = 0; c < 256; ++c) {
+        steps[c].width = answered ? widths[c] : askOne(c);
         steps[c].kind = StepKind::Measured;
     }
     steps[Tab].kind = StepKind::TabStop;
     steps[LineFeed].kind = StepKind::LineEnd;
     steps[CarriageReturn].kind = StepKind::Dropped;
+}
+
+// Every byte's step in the context.
+void AskSteps(HDC dc, CharStep* steps)
+{
+    INT widths[256];
+    const bool all = GetCharWidthA(dc, 0, 255, widths) != FALSE;
+    FillSteps(steps, all, widths, [dc](UINT c) { return AskWidth(dc, static_cast<BYTE>(c)); });
 }
 
 int WidthOf(HDC dc, BYTE character)
@@ -71,13 +78,7 @@ void AskWideSteps(HDC dc, CharStep* steps)
 {
     INT widths[256];
     const bool all = GetCharWidth32W(dc, 0, 255, widths) != FALSE;
-    for (UINT c = 0; c < 256; ++c) {
-        steps[c].width = all ? widths[c] : AskWideWidth(dc, c);
-        steps[c].kind = StepKind::Measured;
-    }
-    steps[Tab].kind = StepKind::TabStop;
-    steps[LineFeed].kind = StepKind::LineEnd;
-    steps[CarriageReturn].kind = StepKind::Dropped;
+    FillSteps(steps, all, widths, [dc](UINT c) { return AskWideWidth(dc, c); });
 }
 
 int WideWidthOf(HDC dc, UINT code)
