@@ -22,15 +22,18 @@ bool IsDropped(UINT code)
     return code == CarriageReturn || code == ByteOrderMark;
 }
 
-// The widths of the held context, asked for once per holding, with what each byte does.
-struct HeldWidths {
-    HDC dc = nullptr;     // the context a ViewFontDC holds; null when none does
+// The first 256 characters' steps in the held context, asked for once per holding.
+struct StepTable {
     bool known = false;   // steps[] has been asked for this holding
     CharStep steps[256];
-    bool wideKnown = false;  // wideSteps[] has been asked for this holding
-    CharStep wideSteps[256];
+};
+struct HeldWidths {
+    HDC dc = nullptr;     // the context a ViewFontDC holds; null when none does
+    StepTable narrow;     // as GetCharWidthA gives them: ANSI
+    StepTable wide;       // as GetCharWidth32W gives them: the decoding modes
 };
 HeldWidths held;
+using AskStepsFunction = void (*)(HDC dc, CharStep* steps);
 
 // The context's width for one character, or the average width when the context will not say.
 int AskWidth(HDC dc, BYTE character)
@@ -79,6 +82,29 @@ void AskWideSteps(HDC dc, CharStep* steps)
     INT widths[256];
     const bool all = GetCharWidth32W(dc, 0, 255, widths) != FALSE;
     FillSteps(steps, all, widths, [dc](UINT c) { return AskWideWidth(dc, c); });
+}
+
+// The table's steps when the walk measures in the held context, asked at their first use there;
+// null for any other context.
+const CharStep* HeldSteps(HDC dc, StepTable& table, AskStepsFunction ask)
+{
+    if (dc == nullptr || dc != held.dc || PlainWalks())
+        return nullptr;
+    if (!table.known) {
+        ask(dc, table.steps);
+        table.known = true;
+    }
+    return table.steps;
+}
+
+// The held steps, or, for a context held by none, the steps asked anew into scratch.
+const CharStep* StepsFor(HDC dc, StepTable& table, AskStepsFunction ask, CharStep* scratch)
+{
+    const CharStep* steps = HeldSteps(dc, table, ask);
+    if (steps != nullptr)
+        return steps;
+    ask(dc, scratch);
+    return scratch;
 }
 
 int WideWidthOf(HDC dc, UINT code)
@@ -169,11 +195,7 @@ int SkipWrappedLine(ViewState* state, HDC dc)
 {
     // A context held by none is asked anew for every line.
     CharStep asked[256];
-    const CharStep* steps = HeldCharSteps(dc);
-    if (steps == nullptr) {
-        AskSteps(dc, asked);
-        steps = asked;
-    }
+    const CharStep* const steps = StepsFor(dc, held.narrow, AskSteps, asked);
     const int width = state->clientWidth;
     int count = 0;
     while (!AtEndOfFile(state)) {
@@ -221,12 +243,8 @@ template <TextEncoding Encoding>
 int SkipWrappedChars(ViewState* state, HDC dc)
 {
     CharStep asked[256];
-    const CharStep* steps = HeldWideSteps(dc);
-    const bool heldHere = steps != nullptr;
-    if (steps == nullptr) {
-        AskWideSteps(dc, asked);
-        steps = asked;
-    }
+    const CharStep* const steps = StepsFor(dc, held.wide, AskWideSteps, asked);
+    const bool heldHere = steps != asked;
     const DWORD need = LongestCharOf(Encoding);
     const int width = state->clientWidth;
     int count = 0;
@@ -298,32 +316,20 @@ void HoldCharWidths(HDC dc)
 {
     ReleaseFallbackFonts();
     held.dc = dc;
-    held.known = false;
-    held.wideKnown = false;
+    held.narrow.known = false;
+    held.wide.known = false;
     if (dc != nullptr)
         KeepGlyphsFor(viewFont);
 }
 
 const CharStep* HeldCharSteps(HDC dc)
 {
-    if (dc == nullptr || dc != held.dc || PlainWalks())
-        return nullptr;
-    if (!held.known) {
-        AskSteps(dc, held.steps);
-        held.known = true;
-    }
-    return held.steps;
+    return HeldSteps(dc, held.narrow, AskSteps);
 }
 
 const CharStep* HeldWideSteps(HDC dc)
 {
-    if (dc == nullptr || dc != held.dc || PlainWalks())
-        return nullptr;
-    if (!held.wideKnown) {
-        AskWideSteps(dc, held.wideSteps);
-        held.wideKnown = true;
-    }
-    return held.wideSteps;
+    return HeldSteps(dc, held.wide, AskWideSteps);
 }
 
 int AdvancePenBy(HDC dc, UINT code, bool wide)
@@ -341,11 +347,7 @@ int AdvancePen(HDC dc, BYTE character, int mode)
         penX = 0;
         return 0;
     }
-    if (character == Tab)
-        penX = NextTabStop(penX);
-    else if (character != CarriageReturn && character != LineFeed)
-        penX += WidthOf(dc, character);
-    return penX;
+    return AdvancePenBy(dc, character, false);
 }
 
 void BreakAtWord(ViewState* state, int* count)
