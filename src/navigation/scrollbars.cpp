@@ -94,26 +94,30 @@ void SetBarPosition(HWND window, int bar, int position)
         SetScrollPos(window, bar, position, FALSE);
 }
 
-void ShowThumb(ViewState* state)
+namespace {
+
+// One bar's position set as one change: drawn once, and only when the bar looks other than before.
+void ShowPosition(ViewState* state, int bar, int position)
 {
     if (PlainScrollBars()) {
-        SetScrollPos(state->window, SB_VERT, static_cast<int>(state->thumb), TRUE);
+        SetScrollPos(state->window, bar, position, TRUE);
         return;
     }
-    BeginBarChange(state, SB_VERT);
-    SetBarPosition(state->window, SB_VERT, static_cast<int>(state->thumb));
-    EndBarChange(state, SB_VERT);
+    BeginBarChange(state, bar);
+    SetBarPosition(state->window, bar, position);
+    EndBarChange(state, bar);
+}
+
+}  // namespace
+
+void ShowThumb(ViewState* state)
+{
+    ShowPosition(state, SB_VERT, static_cast<int>(state->thumb));
 }
 
 void ShowColumnShift(ViewState* state)
 {
-    if (PlainScrollBars()) {
-        SetScrollPos(state->window, SB_HORZ, -state->columnShift, TRUE);
-        return;
-    }
-    BeginBarChange(state, SB_HORZ);
-    SetBarPosition(state->window, SB_HORZ, -state->columnShift);
-    EndBarChange(state, SB_HORZ);
+    ShowPosition(state, SB_HORZ, -state->columnShift);
 }
 
 DWORD ThumbFor(const ViewState* state, ULONGLONG offset)
