@@ -398,12 +398,7 @@ void LayOutLine(ViewState* state, HDC dc, int row, int paint)
         if (shown && count < LineChars) {
             last = code == 0 ? Blank : code;
             CHECK_INDEX(units + 1, 2 * LineChars);
-            if (last < 0x10000) {
-                text[units++] = static_cast<WCHAR>(last);
-            } else {
-                text[units++] = static_cast<WCHAR>(0xD800 + ((last - 0x10000) >> 10));
-                text[units++] = static_cast<WCHAR>(0xDC00 + ((last - 0x10000) & 0x3FF));
-            }
+            units += ToUnits(last, text + units);
             CHECK_INDEX(count, LineChars);
             ends[count++] = static_cast<WORD>(units);
         }

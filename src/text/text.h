@@ -79,6 +79,19 @@ inline TextChar DecodeUtf16(const BYTE* p, DWORD left, bool bigEndian)
     return {Replacement, 2};
 }
 
+// A character as UTF-16: one unit, or a pair of surrogates past U+FFFF; returns how many.
+inline int ToUnits(UINT code, WCHAR* units)
+{
+    if (code < 0x10000) {
+        units[0] = static_cast<WCHAR>(code);
+        return 1;
+    }
+    code -= 0x10000;
+    units[0] = static_cast<WCHAR>(0xD800 + (code >> 10));
+    units[1] = static_cast<WCHAR>(0xDC00 + (code & 0x3FF));
+    return 2;
+}
+
 // The character at p in the encoding, of the left bytes there (at least 1).
 inline TextChar DecodeChar(TextEncoding encoding, const BYTE* p, DWORD left)
 {

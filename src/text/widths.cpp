@@ -63,18 +63,6 @@ WideGlyph Unpack(WORD packed)
     return {packed & WidthMask, (packed & ~(Known | GlyphUnmeasured)) >> FaceShift};
 }
 
-int ToUnits(UINT code, WCHAR* units)
-{
-    if (code < 0x10000) {
-        units[0] = static_cast<WCHAR>(code);
-        return 1;
-    }
-    code -= 0x10000;
-    units[0] = static_cast<WCHAR>(0xD800 + (code >> 10));
-    units[1] = static_cast<WCHAR>(0xDC00 + (code & 0x3FF));
-    return 2;
-}
-
 bool HasGlyph(HDC dc, const WCHAR* units, int count)
 {
     WORD indices[2] = {};
