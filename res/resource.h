@@ -6,6 +6,17 @@
 #define CMD_FONTS 201
 #define CMD_EXIT 202
 
+/* The context menu's commands; they also come as WM_COMMAND from a host. */
+#define CMD_COPY 300
+#define CMD_SELECTALL 301
+#define CMD_FIND 302
+#define CMD_FINDNEXT 303
+#define CMD_FINDPREVIOUS 304
+#define CMD_GOTO 305
+/* One per encoding, in the order of F8: ANSI, OEM, UTF-8, UTF-16 LE, UTF-16 BE. */
+#define CMD_ENCODING_FIRST 310
+#define CMD_ENCODING_LAST 314
+
 /* The font dialog's own controls carry the common dialog's ids (dlgs.h: cmb1 the face list, cmb2
    the styles, cmb3 the sizes, stc5 the sample text, grp2 the sample's frame); these are its own. */
 /* The "Lower case" box, which the hook hides. */

@@ -91,6 +91,8 @@ extern "C" LONG WINAPI DispFile(HWND viewer, LPCSTR path)
     lstrcpyA(state->path, path);
     // A new file is read as its own bytes say, whatever the user chose for the last one.
     state->encodingChosen = 0;
+    // A selection belongs to the file it was made in.
+    state->selectionAnchor = state->selectionEnd = 0;
     return LoadFromTop(state);
 }
 

@@ -79,6 +79,10 @@ struct ViewState {
     TextEncoding encoding;              // how the walks read the bytes; chosen at every load unless encodingChosen
     int encodingChosen;                 // the user picked the encoding: loads keep it until the next DispFile
     DWORD markLength;                   // bytes of the byte-order mark at offset 0 that the encoding hides; 0 when none
+    ULONGLONG selectionAnchor;          // file offset where the selection began; equal to selectionEnd when there is none
+    ULONGLONG selectionEnd;             // file offset the selection reaches to, on either side of the anchor
+    int wheelDelta;                     // wheel units not yet turned into lines, per direction
+    int sidewaysWheelDelta;
 };
 
 // Module-wide values, one copy for the library.
