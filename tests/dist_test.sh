@@ -32,7 +32,7 @@ for file in "$viewer_dll" "$controls_dll" tqvhost.exe; do
 done
 
 printf 'Shown from the unpacked package\r\n' >shown.txt
-if timeout -k 5 40 wine ./tqvhost.exe --shot "$(winepath -w "$PWD/shot.bmp" 2>/dev/null)" \
+if timeout -k 5 40 "${WINE:-wine}" ./tqvhost.exe --shot "$(winepath -w "$PWD/shot.bmp" 2>/dev/null)" \
     "$(winepath -w "$PWD/shown.txt" 2>/dev/null)" && [ -s shot.bmp ]; then
     [ -f TQ32.INI ] || fail "the sample host left no TQ32.INI beside $viewer_dll"
 else

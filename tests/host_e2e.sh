@@ -9,7 +9,9 @@ viewer_dll=${2:-TQV32.dll}
 controls_dll=${3:-VXCTL32.dll}
 [ -n "${DISPLAY:-}" ] || { echo "host_e2e: needs an X display (run it through ./tqv test)"; exit 1; }
 [ -n "${WINEPREFIX:-}" ] || { echo "host_e2e: needs WINEPREFIX (run it through ./tqv test)"; exit 1; }
-for tool in wine winepath convert compare import xdotool; do
+# The Wine loader for the programs of this build (CTest gives the 64-bit one in the 64-bit build).
+wine=${WINE:-wine}
+for tool in "$wine" winepath convert compare import xdotool; do
     command -v $tool >/dev/null || { echo "host_e2e: $tool is missing"; exit 1; }
 done
 
@@ -31,7 +33,7 @@ fail() {
 }
 win() { winepath -w "$1" 2>/dev/null; }
 # Every Wine start is bounded, so a window that never closes cannot hang the run.
-bounded=(timeout -k 5 40 wine "$work/tqvhost.exe")
+bounded=(timeout -k 5 40 "$wine" "$work/tqvhost.exe")
 host() { "${bounded[@]}" "$@"; }
 
 # What a picture of a viewer shows, read from its grey levels. The client area is found from the
