@@ -284,7 +284,7 @@ struct Library {
 
 bool LoadViewerLibrary(Library* library)
 {
-    HMODULE module = LoadLibraryA("TQV32.dll");
+    HMODULE module = LoadLibraryA(TQV_LIBRARY_FILE);
     if (module == nullptr)
         return false;
     library->browseFile = Export<TQV_BrowseFile>(module, "BrowseFile");
@@ -924,7 +924,7 @@ int main(int argc, char** argv)
     const SIZE_T startMemory = PrivateBytes();
     Library library;
     if (!LoadViewerLibrary(&library)) {
-        std::fprintf(stderr, "tqvbench: cannot load TQV32.dll and its exports (error %lu)\n", GetLastError());
+        std::fprintf(stderr, "tqvbench: cannot load %s and its exports (error %lu)\n", TQV_LIBRARY_FILE, GetLastError());
         return 2;
     }
     DeleteFileA(library.settings.c_str());

@@ -108,16 +108,16 @@ bool AnyAlive(const std::vector<HWND>& windows)
 
 int main(int argc, char** argv)
 {
-    HMODULE library = LoadLibraryA("TQV32.dll");
+    HMODULE library = LoadLibraryA(TQV_LIBRARY_FILE);
     if (library == nullptr) {
-        std::fprintf(stderr, "tqvhost: cannot load TQV32.dll (error %lu)\n", GetLastError());
+        std::fprintf(stderr, "tqvhost: cannot load %s (error %lu)\n", TQV_LIBRARY_FILE, GetLastError());
         return 2;
     }
     auto browseFile = Call<TQV_BrowseFile>(library, "BrowseFile");
     auto dispFile = Call<TQV_DispFile>(library, "DispFile");
     auto showComment = Call<TQV_ShowComment>(library, "ShowComment");
     if (browseFile == nullptr || dispFile == nullptr || showComment == nullptr) {
-        std::fprintf(stderr, "tqvhost: TQV32.dll lacks its exports\n");
+        std::fprintf(stderr, "tqvhost: %s lacks its exports\n", TQV_LIBRARY_FILE);
         return 2;
     }
 

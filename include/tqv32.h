@@ -1,10 +1,17 @@
-/* TQV32.dll: read-only text viewer windows for a host application.
+/* TQV32.dll and TQV64.dll: read-only text viewer windows for a host application.
    Usable from C and C++. Hosts may link the import library or, as most do, load the
    library by name and take the four calls with GetProcAddress under the names below. */
 #ifndef TQV32_H
 #define TQV32_H
 
 #include <windows.h>
+
+/* The library a process of this architecture can load: a 64-bit host needs TQV64.dll. */
+#ifdef _WIN64
+#define TQV_LIBRARY_FILE "TQV64.dll"
+#else
+#define TQV_LIBRARY_FILE "TQV32.dll"
+#endif
 
 #ifdef __cplusplus
 extern "C" {

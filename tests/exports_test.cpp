@@ -1,5 +1,6 @@
 // The built DLLs as files: their export and import directories, read from the PE image on disk,
 // so what a host binds to (names, ordinals, the DLLs it must ship) is checked as the loader sees it.
+// The reader takes both image forms: PE32 of the 32-bit pair and PE32+ of the 64-bit one.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "vxctl/vxctl32.h"
 
 using namespace testing_support;
 
@@ -40,9 +42,17 @@ public:
         if (!Copy(headers_ + sizeof signature, &file_, sizeof file_))
             return;
         const DWORD optional = headers_ + sizeof signature + sizeof file_;
-        if (file_.SizeOfOptionalHeader < sizeof optional_ || !Copy(optional, &optional_, sizeof optional_) ||
-            optional_.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+        if (file_.SizeOfOptionalHeader < sizeof magic_ || !Copy(optional, &magic_, sizeof magic_))
             return;
+        if (magic_ == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+            if (!ReadDirectories<IMAGE_OPTIONAL_HEADER32>(optional))
+                return;
+        } else if (magic_ == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+            if (!ReadDirectories<IMAGE_OPTIONAL_HEADER64>(optional))
+                return;
+        } else {
+            return;
+        }
         sections_.resize(file_.NumberOfSections);
         const DWORD table = optional + file_.SizeOfOptionalHeader;
         for (size_t i = 0; i < sections_.size(); ++i)
@@ -55,7 +65,10 @@ public:
     bool valid() const { return valid_; }
     size_t size() const { return bytes_.size(); }
     const IMAGE_FILE_HEADER& file() const { return file_; }
-    const IMAGE_DATA_DIRECTORY& Directory(int index) const { return optional_.DataDirectory[index]; }
+    // IMAGE_NT_OPTIONAL_HDR32_MAGIC (PE32) or IMAGE_NT_OPTIONAL_HDR64_MAGIC (PE32+).
+    WORD magic() const { return magic_; }
+    bool wide() const { return magic_ == IMAGE_NT_OPTIONAL_HDR64_MAGIC; }
+    const IMAGE_DATA_DIRECTORY& Directory(int index) const { return directories_[index]; }
 
     // The section that holds the address; nullptr when none does.
     const IMAGE_SECTION_HEADER* SectionOf(DWORD rva) const
@@ -93,6 +106,15 @@ public:
     }
 
 private:
+    template <typename OptionalHeader>
+    bool ReadDirectories(DWORD optional)
+    {
+        OptionalHeader header;
+        if (file_.SizeOfOptionalHeader < sizeof header || !Copy(optional, &header, sizeof header))
+            return false;
+        std::memcpy(directories_, header.DataDirectory, sizeof directories_);
+        return true;
+    }
     bool Copy(DWORD offset, void* out, DWORD count) const
     {
         if (offset > bytes_.size() || count > bytes_.size() - offset)
@@ -104,7 +126,8 @@ private:
     std::string bytes_;
     DWORD headers_ = 0;
     IMAGE_FILE_HEADER file_{};
-    IMAGE_OPTIONAL_HEADER32 optional_{};
+    WORD magic_ = 0;
+    IMAGE_DATA_DIRECTORY directories_[IMAGE_NUMBEROF_DIRECTORY_ENTRIES] = {};
     std::vector<IMAGE_SECTION_HEADER> sections_;
     bool valid_ = false;
 };
@@ -169,16 +192,19 @@ Imports ReadImports(const PeFile& pe)
             break;
         std::vector<std::string>& names = result.byDll[Upper(pe.Name(descriptor.Name))];
         const DWORD lookup = descriptor.OriginalFirstThunk != 0 ? descriptor.OriginalFirstThunk : descriptor.FirstThunk;
-        for (DWORD entry = lookup;; entry += 4) {
-            DWORD thunk = 0;
-            if (!pe.At(entry, &thunk))
+        // Lookup entries are 32 bits in PE32 and 64 bits in PE32+, the ordinal flag their top bit.
+        const DWORD width = pe.wide() ? 8 : 4;
+        const ULONGLONG byOrdinal = pe.wide() ? IMAGE_ORDINAL_FLAG64 : IMAGE_ORDINAL_FLAG32;
+        for (DWORD entry = lookup;; entry += width) {
+            ULONGLONG thunk = 0;
+            if (!pe.At(entry, &thunk, width))
                 return result;
             if (thunk == 0)
                 break;
-            if (thunk & IMAGE_ORDINAL_FLAG32)
+            if (thunk & byOrdinal)
                 names.push_back("#" + std::to_string(thunk & 0xFFFF));
             else
-                names.push_back(pe.Name(thunk + 2));  // past the hint
+                names.push_back(pe.Name(static_cast<DWORD>(thunk) + 2));  // past the hint
         }
     }
     result.read = true;
@@ -231,6 +257,16 @@ void CheckImportsAreShippable(const Imports& imports, const std::set<std::string
             << "imports from " << dll.first << ", which a host does not have";
 }
 
+// What this program's build makes: the 32-bit pair as PE32 for i386, the 64-bit pair as PE32+ for
+// x86-64.
+#ifdef _WIN64
+constexpr WORD BuiltMachine = IMAGE_FILE_MACHINE_AMD64;
+constexpr WORD BuiltMagic = IMAGE_NT_OPTIONAL_HDR64_MAGIC;
+#else
+constexpr WORD BuiltMachine = IMAGE_FILE_MACHINE_I386;
+constexpr WORD BuiltMagic = IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+#endif
+
 class DllFile : public testing::Test {
 protected:
     static std::string Built(const char* name) { return ProgramFolder() + "\\" + name; }
@@ -238,23 +274,24 @@ protected:
 
 TEST_F(DllFile, ViewerLibraryExportsItsFourCallsPlainAtOrdinalsOneToFour)
 {
-    const PeFile pe(Built("TQV32.dll"));
+    const PeFile pe(Built(TQV_LIBRARY_FILE));
     ASSERT_TRUE(pe.valid()) << "not a readable PE file";
-    EXPECT_EQ(pe.file().Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(pe.file().Machine, BuiltMachine);
+    EXPECT_EQ(pe.magic(), BuiltMagic);
     EXPECT_NE(pe.file().Characteristics & IMAGE_FILE_DLL, 0u);
-    CheckExports(pe, "TQV32.dll", {{"BrowseFile", 1}, {"DispFile", 2}, {"ShowComment", 3}, {"ViewWndProc", 4}});
+    CheckExports(pe, TQV_LIBRARY_FILE, {{"BrowseFile", 1}, {"DispFile", 2}, {"ShowComment", 3}, {"ViewWndProc", 4}});
 }
 
 TEST_F(DllFile, ViewerLibraryNeedsOnlySystemDllsAndTheControlLibrary)
 {
-    const PeFile pe(Built("TQV32.dll"));
+    const PeFile pe(Built(TQV_LIBRARY_FILE));
     ASSERT_TRUE(pe.valid());
     const Imports imports = ReadImports(pe);
     ASSERT_TRUE(imports.read) << "the import directory cannot be read";
-    CheckImportsAreShippable(imports, {"VXCTL32.DLL"});
+    CheckImportsAreShippable(imports, {Upper(VXCTL_LIBRARY_FILE)});
     // The two helpers of the font dialog, bound by their plain names.
-    auto control = imports.byDll.find("VXCTL32.DLL");
-    ASSERT_NE(control, imports.byDll.end()) << "VXCTL32.dll is not imported";
+    auto control = imports.byDll.find(Upper(VXCTL_LIBRARY_FILE));
+    ASSERT_NE(control, imports.byDll.end()) << VXCTL_LIBRARY_FILE << " is not imported";
     std::vector<std::string> names = control->second;
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"CenterWindow", "DoCtlColor"}));
@@ -262,11 +299,12 @@ TEST_F(DllFile, ViewerLibraryNeedsOnlySystemDllsAndTheControlLibrary)
 
 TEST_F(DllFile, ControlLibraryExportsItsHelpersPlainAndNeedsOnlySystemDlls)
 {
-    const PeFile pe(Built("VXCTL32.dll"));
+    const PeFile pe(Built(VXCTL_LIBRARY_FILE));
     ASSERT_TRUE(pe.valid()) << "not a readable PE file";
-    EXPECT_EQ(pe.file().Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(pe.file().Machine, BuiltMachine);
+    EXPECT_EQ(pe.magic(), BuiltMagic);
     EXPECT_NE(pe.file().Characteristics & IMAGE_FILE_DLL, 0u);
-    CheckExports(pe, "VXCTL32.dll", {{"CenterWindow", 1}, {"DoCtlColor", 2}});
+    CheckExports(pe, VXCTL_LIBRARY_FILE, {{"CenterWindow", 1}, {"DoCtlColor", 2}});
     const Imports imports = ReadImports(pe);
     ASSERT_TRUE(imports.read);
     CheckImportsAreShippable(imports, {});

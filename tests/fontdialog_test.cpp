@@ -946,7 +946,7 @@ TEST(ControlLibrary, DoCtlColorGivesTheButtonFaceBrushAndTransparentText)
 
 TEST(ControlLibrary, BlackRectIsAGlobalClassOfTheLibraryThatDrawsAFrameAndItsCaption)
 {
-    HMODULE vxctl = GetModuleHandleA("VXCTL32.dll");
+    HMODULE vxctl = GetModuleHandleA(VXCTL_LIBRARY_FILE);
     ASSERT_NE(vxctl, nullptr) << "the viewer library's import is not loaded";
     WNDCLASSEXA info{};
     info.cbSize = sizeof info;

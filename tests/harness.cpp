@@ -9,6 +9,7 @@
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
 #include "res/resource.h"
+#include "vxctl/vxctl32.h"
 #include "window/window.h"
 
 namespace testing_support {
@@ -209,21 +210,21 @@ LoadedLibrary::LoadedLibrary(const std::string& folder) : folder_(folder)
         folder_ = own_->path();
     }
     const std::string from = ProgramFolder();
-    for (const char* name : {"VXCTL32.dll", "TQV32.dll"})
+    for (const char* name : {VXCTL_LIBRARY_FILE, TQV_LIBRARY_FILE})
         if (!CopyFileA((from + "\\" + name).c_str(), File(name).c_str(), FALSE)) {
             ADD_FAILURE() << "cannot copy " << name << " from " << from << " to " << folder_;
             return;
         }
     // The control library is looked for beside the library first, as in a host's folder.
-    module_ = LoadLibraryExA(File("TQV32.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    module_ = LoadLibraryExA(File(TQV_LIBRARY_FILE).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module_ == nullptr) {
-        ADD_FAILURE() << "cannot load " << File("TQV32.dll");
+        ADD_FAILURE() << "cannot load " << File(TQV_LIBRARY_FILE);
         return;
     }
     // Another copy already in the process would hold other settings and other module state.
     char loadedFrom[MAX_PATH] = {};
     GetModuleFileNameA(module_, loadedFrom, sizeof loadedFrom);
-    if (lstrcmpiA(loadedFrom, File("TQV32.dll").c_str()) != 0)
+    if (lstrcmpiA(loadedFrom, File(TQV_LIBRARY_FILE).c_str()) != 0)
         ADD_FAILURE() << "the library came from " << loadedFrom;
     browseFile = ProcAddress<TQV_BrowseFile>(module_, "BrowseFile");
     dispFile = ProcAddress<TQV_DispFile>(module_, "DispFile");

@@ -52,7 +52,7 @@ std::string RandomText(unsigned seed, size_t bytes, int maxLine, bool crlf = fal
 // at k * length; no line holds a blank, so a wrapped one breaks only where the width ends it.
 std::string NumberedLines(int count, int length, const char* lineEnd = "\n");
 
-// TQV32.dll and VXCTL32.dll copied from this program's folder and loaded from there as a host loads
+// The viewer library and its control library (TQV32.dll and VXCTL32.dll, or their 64-bit pair) copied from this program's folder and loaded from there as a host loads
 // them: a module of its own, whose settings file "TQ32.INI" lies beside it.
 class LoadedLibrary {
 public:

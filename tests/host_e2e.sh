@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The host program end to end, as a person meets it: screenshots of its windows, and real key
 # presses sent through the X server. Run by CTest under the display and Wine prefix of ./tqv test.
-#   host_e2e.sh BIN_FOLDER
+#   host_e2e.sh BIN_FOLDER [VIEWER_DLL CONTROLS_DLL]     (TQV32.dll VXCTL32.dll, or the 64-bit pair)
 set -uo pipefail
 
-bin=${1:?usage: host_e2e.sh BIN_FOLDER}
+bin=${1:?usage: host_e2e.sh BIN_FOLDER [VIEWER_DLL CONTROLS_DLL]}
+viewer_dll=${2:-TQV32.dll}
+controls_dll=${3:-VXCTL32.dll}
 [ -n "${DISPLAY:-}" ] || { echo "host_e2e: needs an X display (run it through ./tqv test)"; exit 1; }
 [ -n "${WINEPREFIX:-}" ] || { echo "host_e2e: needs WINEPREFIX (run it through ./tqv test)"; exit 1; }
-for tool in wine winepath convert compare import xdotool; do
+# The Wine loader for the programs of this build (CTest gives the 64-bit one in the 64-bit build).
+wine=${WINE:-wine}
+for tool in "$wine" winepath convert compare import xdotool; do
     command -v $tool >/dev/null || { echo "host_e2e: $tool is missing"; exit 1; }
 done
 
@@ -19,7 +23,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-cp "$bin/tqvhost.exe" "$bin/TQV32.dll" "$bin/VXCTL32.dll" "$work/" || exit 1
+cp "$bin/tqvhost.exe" "$bin/$viewer_dll" "$bin/$controls_dll" "$work/" || exit 1
 cd "$work" || exit 1
 
 failures=0
@@ -29,7 +33,7 @@ fail() {
 }
 win() { winepath -w "$1" 2>/dev/null; }
 # Every Wine start is bounded, so a window that never closes cannot hang the run.
-bounded=(timeout -k 5 40 wine "$work/tqvhost.exe")
+bounded=(timeout -k 5 40 "$wine" "$work/tqvhost.exe")
 host() { "${bounded[@]}" "$@"; }
 
 # What a picture of a viewer shows, read from its grey levels. The client area is found from the
@@ -278,6 +282,45 @@ if small=$(find_window "Morvanet for Win32 - small.txt") && viewer=$(find_window
     fi
 else
     fail "the two viewer windows did not appear"
+fi
+kill "$host_pid" 2>/dev/null
+host_pid=""
+
+# (d) A 100 MB file of numbered lines, paged through with real keys: every page shows other lines
+# than the one before it, Home the first again. Closing the viewer writes the settings file beside
+# the library the host loaded.
+seq -f 'Line %09.0f of a large file, with a few words after its number' 1 1700000 | head -c 100000000 >big.txt
+rm -f TQ32.INI
+"${bounded[@]}" "$(win "$work/big.txt")" &
+host_pid=$!
+if big=$(find_window "Morvanet for Win32 - big.txt"); then
+    sleep 0.5
+    shot_of "$big" b0.png
+    check_rows_from_top "100 MB, first page" "$(analyse b0.png)" 4
+    previous=b0.png
+    for step in Next Next End; do
+        keys "$big" "$step"
+        shot_of "$big" "b_$step.png"
+        check_rows_from_top "100 MB, after $step" "$(analyse "b_$step.png")" 1
+        differ=$(compare -metric AE "$previous" "b_$step.png" null: 2>&1)
+        [ "$differ" != "0" ] || fail "100 MB: $step did not change the page"
+        cp "b_$step.png" b_last.png
+        previous=b_last.png
+    done
+    keys "$big" Home
+    shot_of "$big" b_home.png
+    differ=$(compare -metric AE b0.png b_home.png null: 2>&1)
+    [ "$differ" = "0" ] || fail "100 MB: Home does not show the first page again ($differ pixels differ)"
+    close_with_alt_f4 "$big" || fail "Alt+F4 did not close the 100 MB viewer"
+    wait_host_end || fail "the host did not end when the 100 MB viewer was closed"
+    if [ -f TQ32.INI ]; then
+        grep -q '^viewerrect=' TQ32.INI && grep -q '^wordwrap=0' TQ32.INI && grep -q '^facename=' TQ32.INI ||
+            fail "the settings file beside $viewer_dll lacks its keys: $(tr '\r\n' '  ' <TQ32.INI)"
+    else
+        fail "closing the viewer wrote no TQ32.INI beside $viewer_dll"
+    fi
+else
+    fail "no viewer window on the 100 MB file"
 fi
 kill "$host_pid" 2>/dev/null
 host_pid=""

@@ -265,7 +265,7 @@ TEST(HostMisuse, LibraryInADeepFolderKeepsItsSettingsBesideIt)
     TempDir outer;
     std::string folder = outer.path();
     // Nested folders, each under the component limit, up to a module name of 255 characters.
-    const size_t target = 255 - std::string("\\TQV32.dll").size();
+    const size_t target = 255 - (std::string("\\") + TQV_LIBRARY_FILE).size();
     while (folder.size() < target) {
         const size_t step = std::min<size_t>(100, target - folder.size() - 1);
         folder += "\\" + std::string(step, 'd');

@@ -139,7 +139,8 @@ TEST_F(ViewerTest, ClassesAreRegisteredAsTheHostExpects)
         ASSERT_TRUE(GetClassInfoA(library->module(), c.className, &info));
         EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
         EXPECT_EQ(info.cbClsExtra, 0);
-        EXPECT_EQ(info.cbWndExtra, 8);
+        // Two window words: 32 bits each in the 32-bit library, pointers of 64 bits in the 64-bit one.
+        EXPECT_EQ(info.cbWndExtra, sizeof(void*) == 8 ? 16 : 8);
         EXPECT_EQ(info.hInstance, library->module());
         EXPECT_EQ(info.hIcon, nullptr);
         EXPECT_EQ(info.hCursor, LoadCursorA(nullptr, IDC_ARROW));

@@ -1,8 +1,14 @@
-/* VXCTL32.dll: the few dialog helpers the viewer's font dialog uses. */
+/* VXCTL32.dll (VXCTL64.dll for 64-bit hosts): the few dialog helpers the viewer's font dialog uses. */
 #ifndef VXCTL32_H
 #define VXCTL32_H
 
 #include <windows.h>
+
+#ifdef _WIN64
+#define VXCTL_LIBRARY_FILE "VXCTL64.dll"
+#else
+#define VXCTL_LIBRARY_FILE "VXCTL32.dll"
+#endif
 
 #ifdef __cplusplus
 extern "C" {
