@@ -647,6 +647,30 @@ TEST(Selection, SelectAllAndCopyAMegabyte)
     EXPECT_EQ(nul.Copy(), L"a b\rc\r\nd\r\n");
 }
 
+// The copy is handed to the clipboard when it is asked for: in either form while the viewer is
+// open, and still there, in both, once the viewer has closed; a later copy of another program
+// takes its place.
+TEST(Selection, CopyOutlivesTheViewer)
+{
+    const std::string text = "first line\nsecond\xe9 line\n";
+    const std::wstring expected = WithCrLf(Decode(text, Form::Ansi));
+    {
+        View view(text, 30, 4);
+        ASSERT_TRUE(view.loaded());
+        view.Key('A', {VK_CONTROL});
+        EXPECT_EQ(view.Copy(), expected);
+        EXPECT_EQ(ClipboardBytes(CF_TEXT), "first line\r\nsecond\xe9 line\r\n");
+    }
+    EXPECT_EQ(ClipboardText(), expected);
+    EXPECT_EQ(ClipboardBytes(CF_TEXT), "first line\r\nsecond\xe9 line\r\n");
+    View view(text, 30, 4);
+    ASSERT_TRUE(view.loaded());
+    view.Key('A', {VK_CONTROL});
+    view.Copy();
+    PutClipboardText(L"another");
+    EXPECT_EQ(ClipboardText(), L"another");
+}
+
 // The clipboard is left as it was when nothing can be copied: too large a selection (with its
 // message), a file that is gone (said once); a file that shrank copies what remains.
 TEST(Selection, CopiesThatCannotBeMade)

@@ -96,77 +96,95 @@ public:
         if (!IsWide(encoding_)) {
             if (!narrow_.Reserve(2 * static_cast<SIZE_T>(count)))
                 return -1;
-            char* out = narrow_.end();
-            for (DWORD i = 0; i < count; ++i) {
-                const BYTE b = bytes[i];
-                if (b == '\n' && !afterReturn_)
-                    *out++ = '\r';
-                *out++ = b == 0 ? ' ' : static_cast<char>(b);
-                afterReturn_ = b == '\r';
-            }
-            narrow_.Wrote(out);
+            narrow_.Wrote(CopyBytes(bytes, count, narrow_.end()));
             return count;
         }
         if (!wide_.Reserve(2 * static_cast<SIZE_T>(count)))
             return -1;
         WCHAR* out = wide_.end();
         const DWORD whole = last ? count : (count >= LongestChar ? count - (LongestChar - 1) : 0);
+        bool afterReturn = afterReturn_;
         DWORD i = 0;
         while (i < whole) {
             const TextChar c = DecodeChar(encoding_, bytes + i, count - i);
-            if (c.code == '\n' && !afterReturn_)
+            if (c.code == '\n' && !afterReturn)
                 *out++ = L'\r';
             out += ToUnits(c.code == 0 ? ' ' : c.code, out);
-            afterReturn_ = c.code == '\r';
+            afterReturn = c.code == '\r';
             i += c.length;
         }
+        afterReturn_ = afterReturn;
         wide_.Wrote(out);
         return i;
     }
 
-    // The other form of the text, and both with the locale on the clipboard; false when none of it
-    // could be put there.
-    bool Finish(HWND owner)
+    // On the clipboard: the text as the window's to render in either form when asked, and the
+    // locale. Handing a large text to the system costs more than reading it, so it is handed over
+    // only when someone pastes. False when there was no memory for the locale.
+    bool Finish(ViewState* state)
     {
-        const UINT codePage = encoding_ == TextEncoding::Oem ? CP_OEMCP : CP_ACP;
-        if (!IsWide(encoding_)) {
-            const int length = static_cast<int>(narrow_.size());
-            const int units = length > 0 ? MultiByteToWideChar(codePage, 0, narrow_.data(), length, nullptr, 0) : 0;
-            if (!wide_.Reserve(static_cast<SIZE_T>(units)))
-                return false;
-            if (units > 0)
-                MultiByteToWideChar(codePage, 0, narrow_.data(), length, wide_.end(), units);
-            wide_.Wrote(wide_.end() + units);
-        } else {
-            const int length = static_cast<int>(wide_.size());
-            const int bytes =
-                length > 0 ? WideCharToMultiByte(codePage, 0, wide_.data(), length, nullptr, 0, nullptr, nullptr) : 0;
-            if (!narrow_.Reserve(static_cast<SIZE_T>(bytes)))
-                return false;
-            if (bytes > 0)
-                WideCharToMultiByte(codePage, 0, wide_.data(), length, narrow_.end(), bytes, nullptr, nullptr);
-            narrow_.Wrote(narrow_.end() + bytes);
-        }
+        const bool wide = IsWide(encoding_);
         HGLOBAL locale = GlobalAlloc(GMEM_MOVEABLE, sizeof(LCID));
-        if (locale != nullptr) {
-            *static_cast<LCID*>(GlobalLock(locale)) = GetUserDefaultLCID();
-            GlobalUnlock(locale);
-        }
-        if (!OpenClipboard(owner)) {
-            if (locale != nullptr)
-                GlobalFree(locale);
+        if (locale == nullptr)
+            return false;
+        *static_cast<LCID*>(GlobalLock(locale)) = GetUserDefaultLCID();
+        GlobalUnlock(locale);
+        // Held by another program: the clipboard stays as it is.
+        if (!OpenClipboard(state->window)) {
+            GlobalFree(locale);
             return true;
         }
+        // The clipboard's last owner lets its text go here, this window too.
         EmptyClipboard();
-        Put(CF_UNICODETEXT, wide_.Hand());
-        Put(encoding_ == TextEncoding::Oem ? CF_OEMTEXT : CF_TEXT, narrow_.Hand());
-        if (locale != nullptr)
-            Put(CF_LOCALE, locale);
+        state->copiedText = wide ? wide_.Hand() : narrow_.Hand();
+        state->copiedWide = wide;
+        state->copiedOem = encoding_ == TextEncoding::Oem;
+        SetClipboardData(CF_UNICODETEXT, nullptr);
+        SetClipboardData(state->copiedOem ? CF_OEMTEXT : CF_TEXT, nullptr);
+        Put(CF_LOCALE, locale);
         CloseClipboard();
         return true;
     }
 
 private:
+    // The bytes as text of their code page, to out; where the text written ends. Only line feeds
+    // and NULs change: a word of bytes holding neither is copied whole.
+    char* CopyBytes(const BYTE* bytes, DWORD count, char* out)
+    {
+        using Word = size_t;
+        constexpr Word Ones = ~Word{0} / 255;
+        constexpr Word HighBits = Ones * 0x80;
+        DWORD i = 0;
+        while (i < count) {
+            if (count - i >= sizeof(Word)) {
+                Word word;
+                memcpy(&word, bytes + i, sizeof word);
+                const Word feeds = word ^ (Ones * '\n');
+                const bool plain = ((((word - Ones) & ~word) | ((feeds - Ones) & ~feeds)) & HighBits) == 0;
+                if (plain) {
+                    memcpy(out, &word, sizeof word);
+                    out += sizeof word;
+                    i += sizeof word;
+                    continue;
+                }
+            }
+            const BYTE b = bytes[i];
+            if (b > '\r') {
+                *out++ = static_cast<char>(b);
+            } else if (b == '\n') {
+                if (!(i > 0 ? bytes[i - 1] == '\r' : afterReturn_))
+                    *out++ = '\r';
+                *out++ = '\n';
+            } else {
+                *out++ = b == 0 ? ' ' : static_cast<char>(b);
+            }
+            ++i;
+        }
+        if (count > 0)
+            afterReturn_ = bytes[count - 1] == '\r';
+        return out;
+    }
+
     static void Put(UINT format, HGLOBAL data)
     {
         if (SetClipboardData(format, data) == nullptr)
@@ -237,7 +255,97 @@ ULONGLONG ReadInto(ViewState* state, TextCopier* copier, ULONGLONG from, ULONGLO
     return at;
 }
 
+// The copied text in a format, in fresh memory for the clipboard; null when it is not one of its
+// formats or there is no memory.
+HGLOBAL RenderCopied(const ViewState* state, UINT format)
+{
+    const UINT narrowFormat = state->copiedOem ? CF_OEMTEXT : CF_TEXT;
+    if (state->copiedText == nullptr || (format != CF_UNICODETEXT && format != narrowFormat))
+        return nullptr;
+    const UINT codePage = state->copiedOem ? CP_OEMCP : CP_ACP;
+    const void* text = GlobalLock(state->copiedText);
+    HGLOBAL rendered = nullptr;
+    // NULs were copied as blanks: the first one ends the text.
+    if (state->copiedWide) {
+        const WCHAR* wide = static_cast<const WCHAR*>(text);
+        const int units = lstrlenW(wide);
+        if (format == CF_UNICODETEXT) {
+            rendered = GlobalAlloc(GMEM_MOVEABLE, (static_cast<SIZE_T>(units) + 1) * sizeof(WCHAR));
+            if (rendered != nullptr)
+                memcpy(GlobalLock(rendered), wide, (static_cast<SIZE_T>(units) + 1) * sizeof(WCHAR));
+        } else {
+            const int bytes = WideCharToMultiByte(codePage, 0, wide, units + 1, nullptr, 0, nullptr, nullptr);
+            rendered = bytes > 0 ? GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(bytes)) : nullptr;
+            if (rendered != nullptr)
+                WideCharToMultiByte(codePage, 0, wide, units + 1, static_cast<char*>(GlobalLock(rendered)), bytes,
+                                    nullptr, nullptr);
+        }
+    } else {
+        const char* narrow = static_cast<const char*>(text);
+        const int bytes = lstrlenA(narrow);
+        if (format != CF_UNICODETEXT) {
+            rendered = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(bytes) + 1);
+            if (rendered != nullptr)
+                memcpy(GlobalLock(rendered), narrow, static_cast<SIZE_T>(bytes) + 1);
+        } else {
+            const int units = MultiByteToWideChar(codePage, 0, narrow, bytes + 1, nullptr, 0);
+            rendered = units > 0 ? GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(units) * sizeof(WCHAR)) : nullptr;
+            if (rendered != nullptr)
+                MultiByteToWideChar(codePage, 0, narrow, bytes + 1, static_cast<WCHAR*>(GlobalLock(rendered)), units);
+        }
+    }
+    GlobalUnlock(state->copiedText);
+    if (rendered != nullptr)
+        GlobalUnlock(rendered);
+    return rendered;
+}
+
+void RenderFormat(ViewState* state, UINT format)
+{
+    HGLOBAL rendered = RenderCopied(state, format);
+    if (rendered != nullptr && SetClipboardData(format, rendered) == nullptr)
+        GlobalFree(rendered);
+}
+
+// Every format put on the clipboard, for good: the window will not be there to render them.
+void RenderAllFormats(ViewState* state)
+{
+    if (state->copiedText == nullptr || GetClipboardOwner() != state->window || !OpenClipboard(state->window))
+        return;
+    RenderFormat(state, CF_UNICODETEXT);
+    RenderFormat(state, state->copiedOem ? CF_OEMTEXT : CF_TEXT);
+    CloseClipboard();
+}
+
+void ForgetCopiedText(ViewState* state)
+{
+    if (state->copiedText != nullptr)
+        GlobalFree(state->copiedText);
+    state->copiedText = nullptr;
+}
+
 }  // namespace
+
+bool IsClipboardMessage(UINT message)
+{
+    return message == WM_RENDERFORMAT || message == WM_RENDERALLFORMATS || message == WM_DESTROYCLIPBOARD;
+}
+
+void OnClipboardMessage(ViewState* state, UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_RENDERFORMAT: RenderFormat(state, static_cast<UINT>(wParam)); break;
+    case WM_RENDERALLFORMATS: RenderAllFormats(state); break;
+    case WM_DESTROYCLIPBOARD: ForgetCopiedText(state); break;
+    default: break;
+    }
+}
+
+void ReleaseCopiedText(ViewState* state)
+{
+    RenderAllFormats(state);
+    ForgetCopiedText(state);
+}
 
 void CopySelection(ViewState* state)
 {
@@ -271,7 +379,7 @@ void CopySelection(ViewState* state)
         if (!copied)
             return;
     }
-    if (!copier.Finish(state->window)) {
+    if (!copier.Finish(state)) {
         Tell(state->window, NoMemoryText);
         return;
     }

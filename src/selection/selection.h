@@ -51,3 +51,8 @@ void OnTimer(ViewState* state, WPARAM id);
 constexpr ULONGLONG MaxCopyBytes = 64ull * 1024 * 1024;
 // The selected bytes, read from the file, on the clipboard as text of the view's encoding.
 void CopySelection(ViewState* state);
+// The clipboard asks the window that copied last for its text, or lets it go.
+bool IsClipboardMessage(UINT message);
+void OnClipboardMessage(ViewState* state, UINT message, WPARAM wParam);
+// At the window's end: what it copied stays on the clipboard, rendered for good.
+void ReleaseCopiedText(ViewState* state);

@@ -89,6 +89,9 @@ struct ViewState {
     POINT pressPoint;                   // where that press was, client coordinates
     ULONGLONG wordStart;                // the word a double press selected, which a drag by words keeps
     ULONGLONG wordStop;
+    HGLOBAL copiedText;                 // the last copy's text while this window owns the clipboard; else null
+    int copiedWide;                     // copiedText is UTF-16 (else bytes of the code page)
+    int copiedOem;                      // those bytes are of the OEM code page
 };
 
 // Module-wide values, one copy for the library.

@@ -64,6 +64,7 @@ void OnDestroy(HWND window)
     ViewState* state = StateOf(window);
     if (!state->commentMode)
         SaveSettings(window, state);
+    ReleaseCopiedText(state);
     // No later message may reach the record. A window destroyed in the middle of one of its
     // own messages (from a message box's loop) keeps it until that message is done.
     SetStateOf(window, nullptr);
@@ -123,6 +124,11 @@ extern "C" LRESULT WINAPI ViewWndProc(HWND window, UINT message, WPARAM wParam, 
     if (message == WM_DESTROY) {
         OnDestroy(window);
         return DefWindowProcA(window, message, wParam, lParam);
+    }
+    // What this window copied is handed to the clipboard whenever it is asked for, even while busy.
+    if (IsClipboardMessage(message)) {
+        OnClipboardMessage(state, message, wParam);
+        return 0;
     }
     // A long operation of this window is running under its progress window: its own messages wait.
     if (state->operation != nullptr && state->operation->showing())
