@@ -504,6 +504,12 @@ int RowTextX(const ViewState* state, HDC dc, const RowText& row, int k)
 
 void LayOutLine(ViewState* state, HDC dc, int row, int paint)
 {
+    // Unwrapped and unpainted, a line is only passed over: it ends at its line feed either way.
+    if (!paint && !state->wordWrap && !PlainWalks()) {
+        AdvancePen(dc, 0, PenReset);
+        PassToLineFeed(state);
+        return;
+    }
     RowText text;
     text.starts = nullptr;
     text.marking = paint && HasSelection(state);

@@ -37,11 +37,10 @@ void Repaint(const ViewState* state)
 }
 
 // Down presses stop once the page's last row reaches the end of the file: first count how many
-// of them would move, then move the top line by as many, recording the blocks as each press would.
+// of them would move, from where the last paint left the cursor (the line below the page), as a
+// press looks there; then move the top line by as many, recording the blocks as each press would.
 void ScrollDown(ViewState* state, DWORD lines)
 {
-    if (!CursorToPageEnd(state))
-        return;
     DWORD moves = 0;
     {
         ViewFontDC view(state->window);
