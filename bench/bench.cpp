@@ -17,6 +17,7 @@
 
 #include "include/tqv32.h"
 #include "res/resource.h"
+#include "selection/selection.h"
 #include "window/progress.h"
 #include "window/window.h"
 
@@ -770,6 +771,58 @@ public:
         Add({hidden, file.label, false, Median(without), static_cast<int>(without.size()), -1, 0, 0});
     }
 
+    // A hundred notches of the wheel toward the reader, each message painted as it is handled, from
+    // the top or from a thumb released at 90 %.
+    void WheelNotches(const TestFile& file, bool deep)
+    {
+        const std::string operation = std::string("wheel x100") + (deep ? ", 90 %" : ", top");
+        if (!Wanted(operation, file))
+            return;
+        HWND window = OpenViewer(library_, file.path, false);
+        const int scrollMax = ScrollMax(window);
+        if (deep)
+            ReleaseThumb(window, scrollMax * 9 / 10);
+        std::vector<double> times;
+        for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
+            if (deep)
+                ReleaseThumb(window, scrollMax * 9 / 10);
+            else
+                Home(window);
+            const double start = Now();
+            for (int i = 0; i < Presses; ++i) {
+                SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+                UpdateWindow(window);
+            }
+            times.push_back(Now() - start);
+        }
+        CloseViewer(window);
+        Add({operation, file.label, false, Median(times), static_cast<int>(times.size()), -1, 0, 0});
+    }
+
+    // Copy of the file's first bytes, selected as the linked viewer's own record holds a selection,
+    // against the read of the same bytes.
+    void CopySelection(const TestFile& file, ULONGLONG bytes)
+    {
+        const std::string operation = "copy " + std::to_string(bytes / MiB) + " MB";
+        if (!Wanted(operation, file))
+            return;
+        Library linked;
+        linked.browseFile = BrowseFile;
+        linked.dispFile = DispFile;
+        linked.settings = settingsPath;
+        HWND window = OpenViewer(linked, file.path, false);
+        std::vector<double> times;
+        for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
+            SetSelection(StateOf(window), 0, bytes);
+            const double start = Now();
+            SendMessageA(window, WM_COMMAND, CMD_COPY, 0);
+            times.push_back(Now() - start);
+        }
+        CloseViewer(window);
+        Add({operation, file.label, false, Median(times), static_cast<int>(times.size()),
+             Limit(file, static_cast<double>(bytes)), 0, 0});
+    }
+
     const std::vector<Row>& rows() const { return rows_; }
 
     static void PrintHeader()
@@ -860,6 +913,9 @@ void PrintTargets(const std::vector<Row>& rows)
          FindRow(rows, "End", "100 MB text", false), 1.2},
         {"End, 100 MB UTF-8, wrap on, against the ANSI row", FindRow(rows, "End", "100 MB UTF-8", true),
          FindRow(rows, "End", "100 MB text", true), 2.0},
+        {"copy 10 MB, 100 MB text, against its limit", FindRow(rows, "copy 10 MB", "100 MB text", false), nullptr, 2.0},
+        {"wheel x100, 90 % against top, 100 MB", FindRow(rows, "wheel x100, 90 %", "100 MB text", false),
+         FindRow(rows, "wheel x100, top", "100 MB text", false), 1.1},
     };
     std::vector<Target> all(std::begin(targets), std::end(targets));
     // Against the anchors, at each height: at most the minimal page with its one bar redraw and
@@ -1015,6 +1071,9 @@ int main(int argc, char** argv)
             bench.PageMoves(*file, wordWrap, false);
         }
     }
+    bench.WheelNotches(large, false);
+    bench.WheelNotches(large, true);
+    bench.CopySelection(large, 10 * MiB);
     PrepareMinimalPage(medium.path);
     for (int rows : {30, 100})
         bench.AgainstAnchors(medium, rows);

@@ -15,6 +15,9 @@
 #define CMD_GOTO 305
 /* One per encoding, in the order of F8: ANSI, OEM, UTF-8, UTF-16 LE, UTF-16 BE. */
 #define CMD_ENCODING_FIRST 310
+#define CMD_ENCODING_OEM 311
+#define CMD_ENCODING_UTF8 312
+#define CMD_ENCODING_UTF16LE 313
 #define CMD_ENCODING_LAST 314
 
 /* The font dialog's own controls carry the common dialog's ids (dlgs.h: cmb1 the face list, cmb2

@@ -185,6 +185,20 @@ keys() {
     xdotool key --clearmodifiers "$@"
     sleep 0.7
 }
+# The real mouse on a window, at a point of its picture (as shot_of takes it): xdotool commands
+# after the move, e.g. click 5 (the wheel toward the reader).
+mouse() {
+    local window=$1 x=$2 y=$3
+    shift 3
+    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool mousemove --window "$window" "$x" "$y" "$@"
+    sleep 0.7
+}
+# Pixels of a picture's client area (LEFT TOP WIDTH HEIGHT) in a colour, not a grey: what the
+# selection's highlight paints.
+coloured_pixels() {
+    convert "$1" -crop "$4x$5+$2+$3" +repage -fx 'abs(r-b) > 0.2 || abs(g-b) > 0.2 ? 1 : 0' -format '%[fx:round(mean * w * h)]' info: 2>/dev/null
+}
 window_gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1; }
 # Alt+F4, pressed again (at most three times) while the window is still there: under load a press
 # that comes as the window is being activated can be lost.
@@ -263,6 +277,25 @@ if small=$(find_window "Morvanet for Win32 - small.txt") && viewer=$(find_window
     shot_of "$viewer" k3.png
     differ=$(compare -metric AE k0.png k3.png null: 2>&1)
     [ "$differ" = "0" ] || fail "Home: the view differs from the first page ($differ pixels)"
+
+    # The real mouse: a wheel notch toward the reader moves three lines down, one away comes back to
+    # the first page; a drag from the first row to the third paints highlighted cells.
+    read -r cl ct cw ch <<<"$(client_of "$start")"
+    row_y() { echo $((ct + $1 * pitch + pitch / 2)); }
+    mouse "$viewer" $((cl + 30)) "$(row_y 1)" click 5
+    shot_of "$viewer" m1.png
+    read -r -a wm <<<"$(widths_of "$(analyse m1.png)")"
+    [ "${wm[0]:-0}" -eq "${w0[3]:-0}" ] ||
+        fail "wheel: the top row is ${wm[0]:-none} wide, not the fourth line's ${w0[3]:-none}"
+    mouse "$viewer" $((cl + 30)) "$(row_y 1)" click 4
+    shot_of "$viewer" m2.png
+    differ=$(compare -metric AE k0.png m2.png null: 2>&1)
+    [ "$differ" = "0" ] || fail "wheel: a notch back does not show the first page ($differ pixels differ)"
+    [ "$(coloured_pixels m2.png "$cl" "$ct" "$cw" "$ch")" = "0" ] || fail "wheel: coloured pixels before any selection"
+    mouse "$viewer" $((cl + 4)) "$(row_y 0)" mousedown 1
+    mouse "$viewer" $((cl + 12)) "$(row_y 2)" mouseup 1
+    shot_of "$viewer" m3.png
+    [ "$(coloured_pixels m3.png "$cl" "$ct" "$cw" "$ch")" -gt 0 ] || fail "drag: no highlighted cells after a drag over three rows"
 
     # Exit from the menu (Alt+S, X) closes this viewer; the host stays for the other one.
     keys "$viewer" alt+s

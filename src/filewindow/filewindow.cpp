@@ -64,10 +64,6 @@ int AllocTextBuffer(ViewState* state)
     return 1;
 }
 
-namespace {
-
-// Within a message being handled the file stays open from its first read on; otherwise each
-// read opens it anew. Every open is given back with DoneWithFile.
 HANDLE OpenViewedFile(ViewState* state)
 {
     // Once an open has failed, the rest of the action reads nothing and says nothing more.
@@ -99,8 +95,6 @@ void DoneWithFile(ViewState* state, HANDLE file)
     if (file != state->heldFile)
         CloseHandle(file);
 }
-
-}  // namespace
 
 void CloseHeldFile(ViewState* state)
 {

@@ -9,6 +9,11 @@ enum SlideDirection { SlideBackward = 0, SlideForward = 1 };
 void ShowOpenError(HWND owner, const char* path);
 
 int AllocTextBuffer(ViewState* state);
+// The viewed file for reading: within a message being handled it stays open from its first read
+// on; otherwise each read opens it anew. Null when it cannot be opened, which is said once per
+// action. Every open is given back with DoneWithFile.
+HANDLE OpenViewedFile(ViewState* state);
+void DoneWithFile(ViewState* state, HANDLE file);
 // Closes the file kept open for the message now ending, if there is one.
 void CloseHeldFile(ViewState* state);
 // Used by the slides and the load; public for the tests, which read through it from a file they opened.

@@ -1,6 +1,7 @@
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
 #include "navigation/scrollbars.h"
+#include "selection/selection.h"
 
 void PaintIfLoaded(HDC dc, ViewState* state)
 {
@@ -12,6 +13,7 @@ void PaintPage(ViewState* state, HDC dc)
 {
     ViewFontDC view(dc);
     SetBkMode(dc, TRANSPARENT);
+    ClampSelection(state);
     // A paint says nothing about a file it cannot read; the action that moved the view has.
     const int wasQuiet = state->quietReads;
     state->quietReads = 1;

@@ -2,6 +2,7 @@
 
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
+#include "selection/selection.h"
 #include "text/text.h"
 
 int penX = 0;
@@ -381,24 +382,42 @@ void BreakAtWord(ViewState* state, int* count)
         state->cursor += c.length;
 }
 
-void LayOutLine(ViewState* state, HDC dc, int row, int paint)
+void CollectRow(ViewState* state, HDC dc, RowText* row)
 {
-    // The line's characters as UTF-16 (in ANSI mode one byte each), and where each one ends.
-    WCHAR text[2 * LineChars];
-    WORD ends[LineChars];
+    WCHAR* const text = row->text;
+    WORD* const ends = row->ends;
+    ULONGLONG* const starts = row->starts;
     int count = 0;
     int units = 0;
     UINT last = 0;  // the last character collected, as it is measured
     const bool wide = IsWide(state->encoding);
+    const bool marking = row->marking;
+    const ULONGLONG selectedFrom = marking ? SelectionStart(state) : 0;
+    const ULONGLONG selectedTo = marking ? SelectionStop(state) : 0;
+    row->firstSelected = -1;
+    row->lastSelected = -1;
+    row->lineEndSelected = false;
+    if (starts != nullptr)
+        starts[0] = state->bufferStart + state->cursor;
     AdvancePen(dc, 0, PenReset);
     TextChar c;
     while (PeekChar(state, &c)) {
         const UINT code = c.code;
         const bool shown = code != LineFeed && !IsDropped(code);
+        const ULONGLONG at = state->bufferStart + state->cursor;
         if (shown && count < LineChars) {
             last = code == 0 ? Blank : code;
             CHECK_INDEX(units + 1, 2 * LineChars);
             units += ToUnits(last, text + units);
+            if (starts != nullptr) {
+                starts[count] = at;
+                starts[count + 1] = at + c.length;
+            }
+            if (marking && at >= selectedFrom && at < selectedTo) {
+                if (row->firstSelected < 0)
+                    row->firstSelected = count;
+                row->lastSelected = count;
+            }
             CHECK_INDEX(count, LineChars);
             ends[count++] = static_cast<WORD>(units);
         }
@@ -409,29 +428,99 @@ void LayOutLine(ViewState* state, HDC dc, int row, int paint)
             }
         }
         state->cursor += c.length;
-        if (code == LineFeed)
+        if (code == LineFeed) {
+            row->lineEndSelected = marking && at >= selectedFrom && at < selectedTo;
             break;
+        }
         // Unwrapped, a line's bytes past the ones a row holds only need passing over.
         if (count == LineChars && !state->wordWrap && !PlainWalks()) {
-            PassToLineFeed(state);
+            if (PassToLineFeed(state) && marking) {
+                const DWORD feed = state->encoding == TextEncoding::Utf16Le || state->encoding == TextEncoding::Utf16Be ? 2 : 1;
+                const ULONGLONG feedAt = state->bufferStart + state->cursor - feed;
+                row->lineEndSelected = feedAt >= selectedFrom && feedAt < selectedTo;
+            }
             break;
         }
     }
+    // A break moves characters to the next row: they are not this row's.
+    if (row->lastSelected >= count)
+        row->lastSelected = count - 1;
+    if (row->firstSelected >= count)
+        row->firstSelected = row->lastSelected = -1;
+    row->count = count;
+}
+
+namespace {
+
+// Draws units of the row's text at the row's place, as every row is drawn; the pixels it advanced.
+int DrawRowUnits(const ViewState* state, HDC dc, int y, const WCHAR* text, int units)
+{
+    const int origin = state->columnShift * avgCharWidth;
+    if (IsWide(state->encoding))
+        return DrawWideText(dc, origin + 3, y, text, units, origin);
+    char bytes[LineChars];
+    for (int i = 0; i < units; ++i)
+        bytes[i] = static_cast<char>(text[i]);
+    return LOWORD(TabbedTextOutA(dc, origin + 3, y, bytes, units, TabStopCount, tabStops, origin));
+}
+
+// The selected cells of a painted row in the highlight colours, over what the row drew: the
+// cells' text drawn again within them, so every glyph stands where it stood.
+void DrawSelectedCells(const ViewState* state, HDC dc, int row, const RowText& text)
+{
+    const int top = row * lineHeight;
+    const int left = state->columnShift * avgCharWidth + 3;
+    HBRUSH highlight = GetSysColorBrush(COLOR_HIGHLIGHT);
+    if (text.lineEndSelected) {
+        const int x = left + RowTextX(state, dc, text, text.count);
+        const RECT blank = {x, top, x + avgCharWidth, top + lineHeight};
+        FillRect(dc, &blank, highlight);
+    }
+    if (text.firstSelected < 0)
+        return;
+    const RECT cells = {left + RowTextX(state, dc, text, text.firstSelected), top,
+                        left + RowTextX(state, dc, text, text.lastSelected + 1), top + lineHeight};
+    FillRect(dc, &cells, highlight);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, cells.left, cells.top, cells.right, cells.bottom);
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    DrawRowUnits(state, dc, top, text.text, text.count > 0 ? text.ends[text.count - 1] : 0);
+    RestoreDC(dc, saved);
+}
+
+}  // namespace
+
+int RowTextX(const ViewState* state, HDC dc, const RowText& row, int k)
+{
+    if (k <= 0)
+        return 0;
+    // Measured by the very call that draws the row, with nothing let through to the surface.
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, 0, 0, 0, 0);
+    const int x = DrawRowUnits(state, dc, 0, row.text, row.ends[(k < row.count ? k : row.count) - 1]);
+    RestoreDC(dc, saved);
+    return x;
+}
+
+void LayOutLine(ViewState* state, HDC dc, int row, int paint)
+{
+    // Unwrapped and unpainted, a line is only passed over: it ends at its line feed either way.
+    if (!paint && !state->wordWrap && !PlainWalks()) {
+        AdvancePen(dc, 0, PenReset);
+        PassToLineFeed(state);
+        return;
+    }
+    RowText text;
+    text.starts = nullptr;
+    text.marking = paint && HasSelection(state);
+    CollectRow(state, dc, &text);
     if (!paint)
         return;
     const RECT band = {0, row * lineHeight, state->clientWidth, row * lineHeight + lineHeight};
     FillRect(dc, &band, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    const int origin = state->columnShift * avgCharWidth;
-    const int shown = count < LineChars ? count : LineChars;
-    const int drawn = shown > 0 ? ends[shown - 1] : 0;
-    if (wide) {
-        DrawWideText(dc, origin + 3, row * lineHeight, text, drawn, origin);
-        return;
-    }
-    char bytes[LineChars];
-    for (int i = 0; i < drawn; ++i)
-        bytes[i] = static_cast<char>(text[i]);
-    TabbedTextOutA(dc, origin + 3, row * lineHeight, bytes, drawn, TabStopCount, tabStops, origin);
+    DrawRowUnits(state, dc, row * lineHeight, text.text, text.count > 0 ? text.ends[text.count - 1] : 0);
+    if (text.firstSelected >= 0 || text.lineEndSelected)
+        DrawSelectedCells(state, dc, row, text);
 }
 
 int SkipLine(ViewState* state, HDC dc)

@@ -2,6 +2,7 @@
 #include "layout/layout.h"
 #include "navigation/navigation.h"
 #include "navigation/scrollbars.h"
+#include "selection/selection.h"
 #include "text/text.h"
 
 namespace {
@@ -70,6 +71,9 @@ void OnKeyDown(HWND window, WPARAM key)
     ViewState* state = StateOf(window);
     if (state == nullptr)
         return;
+    // Copy, Select All and the context menu.
+    if (OnSelectionKey(state, key))
+        return;
     if (key == VK_HOME) {
         // A viewer that has been given a file loads it again, also after a failed load.
         if (state->path[0] != '\0')
@@ -101,6 +105,17 @@ void OnKeyDown(HWND window, WPARAM key)
     case VK_DOWN: LineDown(state); break;
     default: break;
     }
+}
+
+void ShiftColumns(ViewState* state, int columns)
+{
+    int target = state->columnShift + columns;
+    if (target > 0)
+        target = 0;
+    if (target < -MaxColumnShift)
+        target = -MaxColumnShift;
+    if (target != state->columnShift)
+        ShiftAndPaint(state, target - state->columnShift);
 }
 
 void StepBackLine(ViewState* state)

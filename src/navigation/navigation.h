@@ -37,6 +37,17 @@ private:
     DWORD loads_;
 };
 
+// Shifts the text sideways by that many average character widths (negative: as Right does),
+// within 0 ... MaxColumnShift, painting at once as Left and Right do.
+void ShiftColumns(ViewState* state, int columns);
+
+// wheel.cpp
+// Moves the top line down (positive) or up by that many lines, as as many Down or Up presses with
+// a paint between them would, but with one repaint.
+void ScrollLines(ViewState* state, int lines);
+void OnMouseWheel(ViewState* state, WPARAM wParam);
+void OnMouseHWheel(ViewState* state, WPARAM wParam);
+
 // moveto.cpp
 enum class MoveResult {
     OnLine,      // the line holding the offset is the top line

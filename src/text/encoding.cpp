@@ -102,8 +102,13 @@ void ChooseEncoding(ViewState* state)
 
 void NextEncoding(ViewState* state)
 {
+    UseEncoding(state, static_cast<TextEncoding>((static_cast<int>(state->encoding) + 1) % EncodingCount));
+}
+
+void UseEncoding(ViewState* state, TextEncoding encoding)
+{
     KnowOemChars();
-    state->encoding = static_cast<TextEncoding>((static_cast<int>(state->encoding) + 1) % EncodingCount);
+    state->encoding = encoding;
     state->encodingChosen = 1;
     LoadFromTop(state);
 }

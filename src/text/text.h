@@ -113,6 +113,8 @@ TextEncoding DetectEncoding(const BYTE* bytes, DWORD count, bool whole, DWORD* m
 void ChooseEncoding(ViewState* state);
 // F8: the next encoding in the cycle, kept by later loads until the next DispFile; shown from the top.
 void NextEncoding(ViewState* state);
+// The context menu's choice: that encoding, kept as F8's is; shown from the top.
+void UseEncoding(ViewState* state, TextEncoding encoding);
 
 // reader.cpp
 // The character at the cursor, whole in the buffer (sliding forward as needed); false at the end

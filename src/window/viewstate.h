@@ -81,8 +81,17 @@ struct ViewState {
     DWORD markLength;                   // bytes of the byte-order mark at offset 0 that the encoding hides; 0 when none
     ULONGLONG selectionAnchor;          // file offset where the selection began; equal to selectionEnd when there is none
     ULONGLONG selectionEnd;             // file offset the selection reaches to, on either side of the anchor
-    int wheelDelta;                     // wheel units not yet turned into lines, per direction
-    int sidewaysWheelDelta;
+    int wheelDelta;                     // wheel turn not yet moved, in 1/120 lines (or pages), per direction
+    int sidewaysWheelDelta;             // the same for the sideways wheel, in 1/120 average character widths
+    int dragging;                       // 0; 1 while a press drags by characters; 2 by words from a double press
+    POINT pointer;                      // client coordinates of the pointer during a drag
+    DWORD pressTime;                    // GetMessageTime of the last press that was not a double one
+    POINT pressPoint;                   // where that press was, client coordinates
+    ULONGLONG wordStart;                // the word a double press selected, which a drag by words keeps
+    ULONGLONG wordStop;
+    HGLOBAL copiedText;                 // the last copy's text while this window owns the clipboard; else null
+    int copiedWide;                     // copiedText is UTF-16 (else bytes of the code page)
+    int copiedOem;                      // those bytes are of the OEM code page
 };
 
 // Module-wide values, one copy for the library.

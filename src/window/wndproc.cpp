@@ -3,7 +3,9 @@
 #include "layout/layout.h"
 #include "navigation/navigation.h"
 #include "res/resource.h"
+#include "selection/selection.h"
 #include "settings/settings.h"
+#include "window/contextmenu.h"
 #include "window/progress.h"
 #include "window/window.h"
 
@@ -62,6 +64,7 @@ void OnDestroy(HWND window)
     ViewState* state = StateOf(window);
     if (!state->commentMode)
         SaveSettings(window, state);
+    ReleaseCopiedText(state);
     // No later message may reach the record. A window destroyed in the middle of one of its
     // own messages (from a message box's loop) keeps it until that message is done.
     SetStateOf(window, nullptr);
@@ -73,6 +76,9 @@ void OnDestroy(HWND window)
 void OnCommand(HWND window, WPARAM wParam, LPARAM)
 {
     ViewState* state = StateOf(window);
+    // Copy, Select All and the encodings of the context menu.
+    if (OnContextCommand(state, LOWORD(wParam)))
+        return;
     switch (LOWORD(wParam)) {
     case CMD_WORDWRAP:
         state->wordWrap ^= 1;
@@ -119,6 +125,11 @@ extern "C" LRESULT WINAPI ViewWndProc(HWND window, UINT message, WPARAM wParam, 
         OnDestroy(window);
         return DefWindowProcA(window, message, wParam, lParam);
     }
+    // What this window copied is handed to the clipboard whenever it is asked for, even while busy.
+    if (IsClipboardMessage(message)) {
+        OnClipboardMessage(state, message, wParam);
+        return 0;
+    }
     // A long operation of this window is running under its progress window: its own messages wait.
     if (state->operation != nullptr && state->operation->showing())
         return WhileBusy(state, window, message, wParam, lParam);
@@ -129,6 +140,14 @@ extern "C" LRESULT WINAPI ViewWndProc(HWND window, UINT message, WPARAM wParam, 
     case WM_COMMAND: OnCommand(window, wParam, lParam); return 1;
     case WM_HSCROLL: OnHScroll(state, wParam, HIWORD(wParam)); return 1;
     case WM_VSCROLL: OnVScroll(state, wParam, HIWORD(wParam)); return 1;
+    case WM_MOUSEWHEEL: OnMouseWheel(state, wParam); return 0;
+    case WM_MOUSEHWHEEL: OnMouseHWheel(state, wParam); return 0;
+    case WM_LBUTTONDOWN: OnLeftPress(state, wParam, lParam); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(state, lParam); return 0;
+    case WM_LBUTTONUP: OnLeftRelease(state); return 0;
+    case WM_CAPTURECHANGED: OnCaptureChanged(state); return 0;
+    case WM_TIMER: OnTimer(state, wParam); return 0;
+    case WM_CONTEXTMENU: ShowContextMenu(state, lParam); return 0;
     default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
