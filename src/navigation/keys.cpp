@@ -2,6 +2,7 @@
 #include "layout/layout.h"
 #include "navigation/navigation.h"
 #include "navigation/scrollbars.h"
+#include "search/search.h"
 #include "text/text.h"
 
 namespace {
@@ -82,6 +83,9 @@ void OnKeyDown(HWND window, WPARAM key)
         return;
     }
     if (!ReadyToMove(state))
+        return;
+    // Find and Go To.
+    if (OnSearchKey(state, key))
         return;
     switch (key) {
     case VK_PRIOR: PageUp(state); break;

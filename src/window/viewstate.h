@@ -83,6 +83,10 @@ struct ViewState {
     ULONGLONG selectionEnd;             // file offset the selection reaches to, on either side of the anchor
     int wheelDelta;                     // wheel units not yet turned into lines, per direction
     int sidewaysWheelDelta;
+    int dialogUp;                       // the Find or Go To dialog is up over this viewer
+    ULONGLONG countedLine;              // a line of the file (from 1) whose start a count found; 0 when none
+    ULONGLONG countedStart;             // the offset where that line starts
+    DWORD countedLoads;                 // loads when it was counted: a later load forgets it
 };
 
 // Module-wide values, one copy for the library.

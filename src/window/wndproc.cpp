@@ -3,6 +3,7 @@
 #include "layout/layout.h"
 #include "navigation/navigation.h"
 #include "res/resource.h"
+#include "search/search.h"
 #include "settings/settings.h"
 #include "window/progress.h"
 #include "window/window.h"
@@ -83,6 +84,11 @@ void OnCommand(HWND window, WPARAM wParam, LPARAM)
         break;
     case CMD_FONTS: ChooseViewFont(state->window); break;
     case CMD_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); break;
+    // Find and Go To.
+    case CMD_FIND:
+    case CMD_FINDNEXT:
+    case CMD_FINDPREVIOUS:
+    case CMD_GOTO: OnSearchCommand(state, LOWORD(wParam)); break;
     default: break;
     }
 }
