@@ -46,6 +46,14 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 // A file whose size is set without writing its bytes (sparse where the file system allows).
 bool MakeSizedFile(const std::string& path, ULONGLONG size);
+// A file of the given size whose bytes are zeros except the pieces written at their offsets.
+struct Piece {
+    ULONGLONG at;
+    std::string bytes;
+};
+// Writes the pieces into the file as it is, sharing it with a viewer that may hold it.
+bool WritePieces(const std::string& path, const std::vector<Piece>& pieces);
+bool MakeSparseFile(const std::string& path, ULONGLONG size, const std::vector<Piece>& pieces);
 // Seeded text: lines of printable characters, blanks, hyphens and tabs, at most maxLine bytes each.
 std::string RandomText(unsigned seed, size_t bytes, int maxLine, bool crlf = false);
 // Lines of `length` bytes each, the line end included: the line's number, then dots. Line k starts

@@ -40,7 +40,8 @@ bool CountForward(ByteSource& source, const LineFeedRule& rule, ULONGLONG from, 
     while (at < limit && at < source.size()) {
         const BYTE* data = nullptr;
         DWORD held = 0;
-        const DWORD want = static_cast<DWORD>(std::min<ULONGLONG>(source.window(), limit + 1 - at));
+        // A line feed that ends at the limit lies wholly before it.
+        const DWORD want = static_cast<DWORD>(std::min<ULONGLONG>(source.window(), limit - at));
         if (!source.Fetch(at, want & (rule.utf16 ? ~1u : ~0u), &data, &held))
             return false;
         if (held == 0)
