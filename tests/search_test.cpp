@@ -16,6 +16,7 @@
 #include "search/search.h"
 #include "selection/selection.h"
 #include "window/progress.h"
+#include "window/window.h"
 
 using namespace testing_support;
 
@@ -349,6 +350,306 @@ TEST(Find, ACommentWindowSearchesTheCommentOnly)
     EXPECT_EQ(FindAndShow(s, L"ppp", Options(false, false, true, true)), FindResult::NotFound);
     EXPECT_EQ(SelectionStart(s), comment.find("hello"));
     EXPECT_EQ(boxes.boxes().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The boxes that were message boxes (the dialogs are caught too, with no text).
+std::vector<CaughtBox> Messages(const MessageBoxCatcher& boxes)
+{
+    std::vector<CaughtBox> messages;
+    for (const CaughtBox& box : boxes.boxes())
+        if (!box.text.empty())
+            messages.push_back(box);
+    return messages;
+}
+
+// A key with Ctrl and Shift held as said, as the thread's key state shows them.
+void Press(Viewer& viewer, WPARAM key, bool control, bool shift)
+{
+    BYTE keys[256], saved[256];
+    GetKeyboardState(saved);
+    std::copy(saved, saved + 256, keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    viewer.Key(key);
+    SetKeyboardState(saved);
+}
+
+HWND FindDialog()
+{
+    return FindWindowA("#32770", "Find");
+}
+
+struct FindDialogSeen {
+    std::wstring text;
+    DWORD selection = 0;        // EM_GETSEL
+    UINT matchCase = 0, wholeWords = 0, wrapAround = 0, up = 0, down = 0;
+    BOOL findEnabled = FALSE;
+    LRESULT limit = 0;
+    HWND owner = nullptr;
+    RECT place{};
+};
+
+FindDialogSeen Look(HWND dialog)
+{
+    FindDialogSeen seen;
+    WCHAR text[300] = L"";
+    GetDlgItemTextW(dialog, IDC_FINDTEXT, text, 300);
+    seen.text = text;
+    seen.selection = static_cast<DWORD>(SendDlgItemMessageW(dialog, IDC_FINDTEXT, EM_GETSEL, 0, 0));
+    seen.matchCase = IsDlgButtonChecked(dialog, IDC_MATCHCASE);
+    seen.wholeWords = IsDlgButtonChecked(dialog, IDC_WHOLEWORDS);
+    seen.wrapAround = IsDlgButtonChecked(dialog, IDC_WRAPAROUND);
+    seen.up = IsDlgButtonChecked(dialog, IDC_FINDUP);
+    seen.down = IsDlgButtonChecked(dialog, IDC_FINDDOWN);
+    seen.findEnabled = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+    seen.limit = SendDlgItemMessageW(dialog, IDC_FINDTEXT, EM_GETLIMITTEXT, 0, 0);
+    seen.owner = GetWindow(dialog, GW_OWNER);
+    GetWindowRect(dialog, &seen.place);
+    return seen;
+}
+
+// The dialog as it first shows, and what each way of asking for a search finds; the last text and
+// options come back at the next opening. (The first test to open the dialog: no search is known yet.)
+TEST(FindDialog, DefaultsKeysCommandsAndTheLastSearchRemembered)
+{
+    TempDir dir;
+    const std::string text = Haystack();
+    const std::string path = dir.File("hay.txt");
+    WriteBytes(path, text);
+    MessageBoxCatcher boxes;
+    // Wider than the dialog, so that centring it keeps it on the screen.
+    Viewer viewer(600, 300);
+    ViewState* s = viewer.state();
+    ASSERT_NE(viewer.Load(path), 0);
+    FindDialogSeen seen;
+    const auto answer = [&](const wchar_t* pattern, bool matchCase, bool up, int button) {
+        return [&seen, pattern, matchCase, up, button] {
+            HWND dialog = FindDialog();
+            seen = Look(dialog);
+            if (pattern != nullptr)
+                SetDlgItemTextW(dialog, IDC_FINDTEXT, pattern);
+            CheckDlgButton(dialog, IDC_MATCHCASE, matchCase ? BST_CHECKED : BST_UNCHECKED);
+            CheckRadioButton(dialog, IDC_FINDUP, IDC_FINDDOWN, up ? IDC_FINDUP : IDC_FINDDOWN);
+            PostMessageA(dialog, WM_COMMAND, button, 0);
+        };
+    };
+    const auto expectSelected = [&](int occurrence, const char* after) {
+        const ULONGLONG at = Occurrence(text, occurrence);
+        EXPECT_EQ(SelectionStart(s), at) << after;
+        EXPECT_EQ(SelectionStop(s), at + 6) << after;
+        viewer.Paint();
+    };
+    {
+        // F3 before any search asks for one.
+        AtMessageBox probe(answer(L"needle", false, false, IDOK));
+        Press(viewer, VK_F3, false, false);
+        ASSERT_TRUE(probe.ran());
+    }
+    EXPECT_EQ(seen.text, L"");
+    EXPECT_FALSE(seen.findEnabled);
+    EXPECT_EQ(seen.matchCase, static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_EQ(seen.wholeWords, static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_EQ(seen.wrapAround, static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(seen.down, static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(seen.limit, MaxFindText);
+    EXPECT_EQ(seen.owner, viewer.window());
+    RECT over;
+    GetWindowRect(viewer.window(), &over);
+    EXPECT_LE(std::abs((seen.place.left + seen.place.right) - (over.left + over.right)), 2) << "not centred across";
+    EXPECT_LE(std::abs((seen.place.top + seen.place.bottom) - (over.top + over.bottom)), 2) << "not centred down";
+    expectSelected(1, "F3 through the dialog");
+    {
+        AtMessageBox probe([] {});
+        Press(viewer, VK_F3, false, false);
+        expectSelected(2, "F3");
+        Press(viewer, VK_F3, false, true);
+        expectSelected(1, "Shift+F3");
+        SendMessageA(viewer.window(), WM_COMMAND, CMD_FINDNEXT, 0);
+        expectSelected(2, "Find Next");
+        SendMessageA(viewer.window(), WM_COMMAND, CMD_FINDPREVIOUS, 0);
+        expectSelected(1, "Find Previous");
+        EXPECT_FALSE(probe.ran()) << "a dialog came up for a repeated search";
+    }
+    {
+        // Ctrl+F: the last text, selected; match case and upward from the first occurrence.
+        AtMessageBox probe(answer(L"NEEDLE", true, true, IDOK));
+        Press(viewer, 'F', true, false);
+        ASSERT_TRUE(probe.ran());
+    }
+    EXPECT_EQ(seen.text, L"needle");
+    EXPECT_EQ(LOWORD(seen.selection), 0u);
+    EXPECT_EQ(HIWORD(seen.selection), 6u);
+    EXPECT_TRUE(seen.findEnabled);
+    expectSelected(2, "Ctrl+F, match case, up, wrapping");
+    {
+        // The command: the options as last chosen; Cancel changes nothing.
+        AtMessageBox probe(answer(nullptr, true, true, IDCANCEL));
+        SendMessageA(viewer.window(), WM_COMMAND, CMD_FIND, 0);
+        ASSERT_TRUE(probe.ran());
+    }
+    EXPECT_EQ(seen.text, L"NEEDLE");
+    EXPECT_EQ(seen.matchCase, static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(seen.up, static_cast<UINT>(BST_CHECKED));
+    expectSelected(2, "Cancel");
+    // A pattern found nowhere: the message, owned by the viewer; the selection stays.
+    {
+        AtMessageBox probe(answer(L"absent words", false, false, IDOK));
+        SendMessageA(viewer.window(), WM_COMMAND, CMD_FIND, 0);
+    }
+    const std::vector<CaughtBox> messages = Messages(boxes);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Find");
+    EXPECT_EQ(messages[0].text, "Cannot find \"absent words\".");
+    EXPECT_EQ(messages[0].owner, viewer.window());
+    expectSelected(2, "not found");
+    EXPECT_EQ(FindDialog(), nullptr);
+}
+
+// -- Progress and faults ----------------------------------------------------------------------
+
+// What the test does once a progress window is up (at its Cancel button's creation).
+thread_local std::string progressText;
+thread_local int progressShown = 0;
+thread_local void (*whenUp)(HWND cancel) = nullptr;
+
+LRESULT CALLBACK WatchProgress(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTA* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+        char parentClass[32] = {};
+        if (create->hwndParent != nullptr)
+            GetClassNameA(create->hwndParent, parentClass, sizeof parentClass);
+        if (lstrcmpA(parentClass, ProgressClass) == 0 && reinterpret_cast<INT_PTR>(create->hMenu) == IDCANCEL) {
+            char shown[64] = {};
+            GetDlgItemTextA(create->hwndParent, IDC_PROGRESSTEXT, shown, sizeof shown);
+            progressText = shown;
+            ++progressShown;
+            if (whenUp != nullptr)
+                whenUp(reinterpret_cast<HWND>(wParam));
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+class Progress : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        progressDelay = 0;
+        progressShown = 0;
+        whenUp = nullptr;
+        hook_ = SetWindowsHookExA(WH_CBT, WatchProgress, nullptr, GetCurrentThreadId());
+        text_ = RandomText(7, 2000000, 80) + "\nthe end\n";
+        path_ = dir_.File("two.txt");
+        WriteBytes(path_, text_);
+    }
+    void TearDown() override
+    {
+        UnhookWindowsHookEx(hook_);
+        whenUp = nullptr;
+        progressDelay = 500;
+    }
+    HHOOK hook_ = nullptr;
+    TempDir dir_;
+    std::string text_;
+    std::string path_;
+};
+
+TEST_F(Progress, EscAndCancelStopAFindWithViewAndSelectionAsTheyWere)
+{
+    enum class Stop { Esc, Cancel, None };
+    const Stop stops[] = {Stop::Esc, Stop::Cancel, Stop::None};
+    MessageBoxCatcher boxes;
+    for (Stop stop : stops) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        Viewer viewer(300, 200);
+        ViewState* s = viewer.state();
+        ASSERT_NE(viewer.Load(path_), 0);
+        viewer.Key(VK_NEXT);
+        viewer.Paint();
+        SetSelection(s, 10, 20);
+        const DWORD block = s->block, lineInBlock = s->lineInBlock;
+        progressShown = 0;
+        boxes.Clear();
+        switch (stop) {
+        case Stop::Esc: whenUp = [](HWND cancel) { PostMessageA(cancel, WM_KEYDOWN, VK_ESCAPE, 0); }; break;
+        case Stop::Cancel: whenUp = [](HWND cancel) { PostMessageA(cancel, BM_CLICK, 0, 0); }; break;
+        case Stop::None: whenUp = nullptr; break;
+        }
+        const FindResult result = FindAndShow(s, L"absent from the text", Options(false, false, true, false));
+        whenUp = nullptr;
+        EXPECT_EQ(progressShown, 1);
+        EXPECT_EQ(progressText, "Searching...");
+        EXPECT_EQ(FindWindowA(ProgressClass, nullptr), nullptr);
+        EXPECT_EQ(s->operation, nullptr);
+        EXPECT_EQ(s->selectionAnchor, 10u);
+        EXPECT_EQ(s->selectionEnd, 20u);
+        EXPECT_EQ(s->block, block);
+        EXPECT_EQ(s->lineInBlock, lineInBlock);
+        EXPECT_EQ(result, stop == Stop::None ? FindResult::NotFound : FindResult::Stopped);
+        EXPECT_EQ(Messages(boxes).size(), stop == Stop::None ? 1u : 0u);
+    }
+}
+
+// The file deleted, truncated or grown while the search's progress window is up: at most one
+// message, no hang, and the viewer goes on inside the file.
+TEST_F(Progress, FaultsDuringAFind)
+{
+    struct Case {
+        const char* name;
+        void (*fault)(HWND);
+    };
+    static std::string faulted;
+    const Case cases[] = {
+        {"deleted", [](HWND) { DeleteFileA(faulted.c_str()); }},
+        {"truncated",
+         [](HWND) {
+             // Shared as the viewer shares it: the viewer holds the file while the search runs.
+             HANDLE file = CreateFileA(faulted.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+             SetFilePointer(file, 1000, nullptr, FILE_BEGIN);
+             SetEndOfFile(file);
+             CloseHandle(file);
+         }},
+        {"grown", [](HWND) { WritePieces(faulted, {{ReadBytes(faulted).size(), std::string(100000, 'g') + "\n"}}); }},
+    };
+    MessageBoxCatcher boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        faulted = dir_.File(std::string("fault-") + c.name + ".txt");
+        WriteBytes(faulted, text_);
+        Viewer viewer(300, 200);
+        ViewState* s = viewer.state();
+        ASSERT_NE(viewer.Load(faulted), 0);
+        boxes.Clear();
+        whenUp = c.fault;
+        {
+            UserAction action(s);
+            FindAndShow(s, L"absent from the text", Options(false, false, true, false));
+        }
+        whenUp = nullptr;
+        EXPECT_LE(Messages(boxes).size(), 1u);
+        EXPECT_EQ(s->operation, nullptr);
+        Invariants inv(ReadBytes(faulted));
+        for (WPARAM key : {WPARAM{VK_NEXT}, WPARAM{VK_DOWN}, WPARAM{VK_END}, WPARAM{VK_HOME}}) {
+            boxes.Clear();
+            viewer.Key(key);
+            PumpMessages();
+            viewer.Paint();
+            EXPECT_LE(Messages(boxes).size(), 1u) << "key " << key;
+            EXPECT_LT(s->block, BlockCapacity);
+            EXPECT_LE(s->thumb, static_cast<DWORD>(s->scrollMax));
+        }
+        if (std::string(c.name) != "deleted") {
+            inv.Reloaded();
+            EXPECT_TRUE(inv.Check(s));
+        }
+    }
 }
 
 }  // namespace
