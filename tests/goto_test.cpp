@@ -12,6 +12,7 @@
 #include "navigation/navigation.h"
 #include "res/resource.h"
 #include "search/search.h"
+#include "window/progress.h"
 
 using namespace testing_support;
 
@@ -194,6 +195,141 @@ TEST(GoTo, TheReadoutAndAnOffsetPastFourGigabytes)
     viewer.Paint();
     EXPECT_EQ(TopLineOf(s), 80u);
     EXPECT_EQ(Readout(s), Expected(81, Far + 1 + 14 * 30, Size));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+void Press(Viewer& viewer, WPARAM key, bool control)
+{
+    BYTE keys[256], saved[256];
+    GetKeyboardState(saved);
+    std::copy(saved, saved + 256, keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    SetKeyboardState(keys);
+    viewer.Key(key);
+    SetKeyboardState(saved);
+}
+
+std::string ItemText(HWND dialog, int item)
+{
+    char text[256] = "";
+    GetDlgItemTextA(dialog, item, text, sizeof text);
+    return text;
+}
+
+// Ctrl+G: the readout, bad input kept with the message, then a line; the command shows the last text.
+TEST(GoToDialog, ReadoutBadInputKeptAndTheLastTextRemembered)
+{
+    const std::string text = NumberedLines(300, 30);
+    TempDir dir;
+    const std::string path = dir.File("lines.txt");
+    WriteBytes(path, text);
+    MessageBoxCatcher boxes;
+    Viewer viewer(600, 300);
+    ViewState* s = viewer.state();
+    ASSERT_NE(viewer.Load(path), 0);
+    struct Seen {
+        std::string readout, edit, messageBefore, messageAfter;
+        bool keptOpen = false;
+        HWND owner = nullptr;
+    };
+    static Seen seen;
+    seen = Seen{};
+    static const char* entered = nullptr;
+    const auto probe = [] {
+        HWND dialog = FindWindowA("#32770", "Go To");
+        seen.owner = GetWindow(dialog, GW_OWNER);
+        seen.readout = ItemText(dialog, IDC_GOTOWHERE);
+        seen.edit = ItemText(dialog, IDC_GOTOTEXT);
+        seen.messageBefore = ItemText(dialog, IDC_GOTOMESSAGE);
+        SetDlgItemTextA(dialog, IDC_GOTOTEXT, "line five");
+        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        seen.keptOpen = IsWindow(dialog) != FALSE;
+        seen.messageAfter = ItemText(dialog, IDC_GOTOMESSAGE);
+        if (entered != nullptr) {
+            SetDlgItemTextA(dialog, IDC_GOTOTEXT, entered);
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        } else {
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+    };
+    entered = "205";
+    {
+        AtMessageBox at(probe);
+        Press(viewer, 'G', true);
+        ASSERT_TRUE(at.ran());
+    }
+    viewer.Paint();
+    EXPECT_EQ(seen.owner, viewer.window());
+    EXPECT_EQ(seen.readout, Expected(1, 0, text.size()));
+    EXPECT_EQ(seen.edit, "");
+    EXPECT_EQ(seen.messageBefore, "");
+    // Kept open: the text entered after the bad one is what moved the view.
+    EXPECT_TRUE(seen.keptOpen);
+    EXPECT_EQ(seen.messageAfter, "Enter a line number, a percentage such as 50%, or an offset such as 0x1F40.");
+    EXPECT_EQ(TopLineOf(s), 204u);
+    // The command: the last text is offered; Cancel leaves the view.
+    entered = nullptr;
+    {
+        AtMessageBox at(probe);
+        SendMessageA(viewer.window(), WM_COMMAND, CMD_GOTO, 0);
+        ASSERT_TRUE(at.ran());
+    }
+    EXPECT_EQ(seen.readout, Expected(205, 204 * 30, text.size()));
+    EXPECT_EQ(seen.edit, "205");
+    EXPECT_EQ(TopLineOf(s), 204u);
+    for (const CaughtBox& box : boxes.boxes())
+        EXPECT_TRUE(box.text.empty()) << "a message: " << box.text;
+}
+
+// With the progress window from the start: a Go To far into a large file shows it; Esc and Cancel
+// leave the view where it was.
+TEST(GoToProgress, EscAndCancelLeaveTheView)
+{
+    const std::string text = RandomText(3, 3000000, 80) + "\n";
+    TempDir dir;
+    const std::string path = dir.File("big.txt");
+    WriteBytes(path, text);
+    progressDelay = 0;
+    MessageBoxCatcher boxes;
+    struct Case {
+        const char* name;
+        void (*whenUp)(HWND cancel);
+        bool moves;
+    };
+    const Case cases[] = {
+        {"Esc", [](HWND cancel) { PostMessageA(cancel, WM_KEYDOWN, VK_ESCAPE, 0); }, false},
+        {"Cancel", [](HWND cancel) { PostMessageA(cancel, BM_CLICK, 0, 0); }, false},
+        {"to its end", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        for (const char* target : {"40000", "90%"}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << target);
+            Viewer viewer(300, 200);
+            ViewState* s = viewer.state();
+            ASSERT_NE(viewer.Load(path), 0);
+            viewer.Key(VK_NEXT);
+            viewer.Paint();
+            const DWORD block = s->block, lineInBlock = s->lineInBlock;
+            ProgressWatch watch(c.whenUp);
+            const bool moved = GoTo(s, ParseGoTo(target));
+            viewer.Paint();
+            EXPECT_GE(watch.shown(), 1);
+            EXPECT_EQ(watch.text(), "Reading...");
+            EXPECT_EQ(moved, c.moves);
+            EXPECT_EQ(s->operation, nullptr);
+            if (!c.moves) {
+                EXPECT_EQ(s->block, block);
+                EXPECT_EQ(s->lineInBlock, lineInBlock);
+            } else {
+                EXPECT_GT(s->block, 100u);
+            }
+        }
+    }
+    progressDelay = 500;
     EXPECT_TRUE(boxes.boxes().empty());
 }
 

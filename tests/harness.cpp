@@ -9,6 +9,7 @@
 #include "filewindow/filewindow.h"
 #include "layout/layout.h"
 #include "res/resource.h"
+#include "window/progress.h"
 #include "window/window.h"
 
 namespace testing_support {
@@ -374,6 +375,39 @@ LRESULT CALLBACK AtMessageBox::Hook(int code, WPARAM wParam, LPARAM lParam)
         if (lstrcmpA(name, "#32770") == 0) {
             current_->ran_ = true;
             current_->probe_();
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+ProgressWatch* ProgressWatch::current_ = nullptr;
+
+ProgressWatch::ProgressWatch(void (*whenUp)(HWND cancel)) : whenUp_(whenUp)
+{
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+}
+
+ProgressWatch::~ProgressWatch()
+{
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+}
+
+LRESULT CALLBACK ProgressWatch::Hook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND && current_ != nullptr) {
+        const CREATESTRUCTA* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+        char parentClass[32] = {};
+        if (create->hwndParent != nullptr)
+            GetClassNameA(create->hwndParent, parentClass, sizeof parentClass);
+        if (lstrcmpA(parentClass, ProgressClass) == 0 && reinterpret_cast<INT_PTR>(create->hMenu) == IDCANCEL) {
+            char shown[64] = {};
+            GetDlgItemTextA(create->hwndParent, IDC_PROGRESSTEXT, shown, sizeof shown);
+            current_->text_ = shown;
+            ++current_->shown_;
+            if (current_->whenUp_ != nullptr)
+                current_->whenUp_(reinterpret_cast<HWND>(wParam));
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

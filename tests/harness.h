@@ -146,6 +146,26 @@ private:
     bool ran_ = false;
 };
 
+// Watches this thread for the progress window of a long operation: how often one came up, what the
+// last one said, and an action run once it is up (when its Cancel button is made).
+class ProgressWatch {
+public:
+    explicit ProgressWatch(void (*whenUp)(HWND cancel) = nullptr);
+    ~ProgressWatch();
+    ProgressWatch(const ProgressWatch&) = delete;
+    ProgressWatch& operator=(const ProgressWatch&) = delete;
+    int shown() const { return shown_; }
+    const std::string& text() const { return text_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    static ProgressWatch* current_;
+    void (*whenUp_)(HWND cancel);
+    HHOOK hook_ = nullptr;
+    int shown_ = 0;
+    std::string text_;
+};
+
 // How many more fonts the process can create; a shrinking figure means a leaked GDI object.
 int GdiHeadroom();
 

@@ -512,49 +512,19 @@ TEST(FindDialog, DefaultsKeysCommandsAndTheLastSearchRemembered)
 
 // -- Progress and faults ----------------------------------------------------------------------
 
-// What the test does once a progress window is up (at its Cancel button's creation).
-thread_local std::string progressText;
-thread_local int progressShown = 0;
-thread_local void (*whenUp)(HWND cancel) = nullptr;
-
-LRESULT CALLBACK WatchProgress(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HCBT_CREATEWND) {
-        const CREATESTRUCTA* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
-        char parentClass[32] = {};
-        if (create->hwndParent != nullptr)
-            GetClassNameA(create->hwndParent, parentClass, sizeof parentClass);
-        if (lstrcmpA(parentClass, ProgressClass) == 0 && reinterpret_cast<INT_PTR>(create->hMenu) == IDCANCEL) {
-            char shown[64] = {};
-            GetDlgItemTextA(create->hwndParent, IDC_PROGRESSTEXT, shown, sizeof shown);
-            progressText = shown;
-            ++progressShown;
-            if (whenUp != nullptr)
-                whenUp(reinterpret_cast<HWND>(wParam));
-        }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 class Progress : public ::testing::Test {
 protected:
     void SetUp() override
     {
         progressDelay = 0;
-        progressShown = 0;
-        whenUp = nullptr;
-        hook_ = SetWindowsHookExA(WH_CBT, WatchProgress, nullptr, GetCurrentThreadId());
         text_ = RandomText(7, 2000000, 80) + "\nthe end\n";
         path_ = dir_.File("two.txt");
         WriteBytes(path_, text_);
     }
     void TearDown() override
     {
-        UnhookWindowsHookEx(hook_);
-        whenUp = nullptr;
         progressDelay = 500;
     }
-    HHOOK hook_ = nullptr;
     TempDir dir_;
     std::string text_;
     std::string path_;
@@ -574,17 +544,17 @@ TEST_F(Progress, EscAndCancelStopAFindWithViewAndSelectionAsTheyWere)
         viewer.Paint();
         SetSelection(s, 10, 20);
         const DWORD block = s->block, lineInBlock = s->lineInBlock;
-        progressShown = 0;
         boxes.Clear();
+        void (*whenUp)(HWND) = nullptr;
         switch (stop) {
         case Stop::Esc: whenUp = [](HWND cancel) { PostMessageA(cancel, WM_KEYDOWN, VK_ESCAPE, 0); }; break;
         case Stop::Cancel: whenUp = [](HWND cancel) { PostMessageA(cancel, BM_CLICK, 0, 0); }; break;
-        case Stop::None: whenUp = nullptr; break;
+        case Stop::None: break;
         }
+        ProgressWatch watch(whenUp);
         const FindResult result = FindAndShow(s, L"absent from the text", Options(false, false, true, false));
-        whenUp = nullptr;
-        EXPECT_EQ(progressShown, 1);
-        EXPECT_EQ(progressText, "Searching...");
+        EXPECT_EQ(watch.shown(), 1);
+        EXPECT_EQ(watch.text(), "Searching...");
         EXPECT_EQ(FindWindowA(ProgressClass, nullptr), nullptr);
         EXPECT_EQ(s->operation, nullptr);
         EXPECT_EQ(s->selectionAnchor, 10u);
@@ -627,12 +597,12 @@ TEST_F(Progress, FaultsDuringAFind)
         ViewState* s = viewer.state();
         ASSERT_NE(viewer.Load(faulted), 0);
         boxes.Clear();
-        whenUp = c.fault;
         {
+            ProgressWatch watch(c.fault);
             UserAction action(s);
             FindAndShow(s, L"absent from the text", Options(false, false, true, false));
+            EXPECT_EQ(watch.shown(), 1);
         }
-        whenUp = nullptr;
         EXPECT_LE(Messages(boxes).size(), 1u);
         EXPECT_EQ(s->operation, nullptr);
         Invariants inv(ReadBytes(faulted));
