@@ -510,6 +510,47 @@ TEST(FindDialog, DefaultsKeysCommandsAndTheLastSearchRemembered)
     EXPECT_EQ(FindDialog(), nullptr);
 }
 
+// While the dialog is up the viewer's own messages still come: a second Find is not opened over
+// the first, and a viewer destroyed meanwhile ends the dialog and the action without touching it.
+TEST(FindDialog, OneAtATimeAndAViewerDestroyedUnderIt)
+{
+    TempDir dir;
+    const std::string path = dir.File("hay.txt");
+    WriteBytes(path, Haystack());
+    MessageBoxCatcher boxes;
+    static HWND viewerUnderTest = nullptr;
+    {
+        Viewer viewer(600, 300);
+        ASSERT_NE(viewer.Load(path), 0);
+        viewerUnderTest = viewer.window();
+        AtMessageBox probe([] {
+            PostMessageA(viewerUnderTest, WM_COMMAND, CMD_FIND, 0);
+            PostMessageA(viewerUnderTest, WM_KEYDOWN, VK_F3, 0);
+            PostMessageA(FindDialog(), WM_COMMAND, IDCANCEL, 0);
+        });
+        SendMessageA(viewer.window(), WM_COMMAND, CMD_FIND, 0);
+        ASSERT_TRUE(probe.ran());
+        PumpMessages();
+        size_t dialogs = 0;
+        for (const CaughtBox& box : boxes.boxes())
+            dialogs += box.caption == "Find" ? 1 : 0;
+        EXPECT_EQ(dialogs, 1u);
+        EXPECT_EQ(viewer.state()->dialogUp, 0);
+    }
+    {
+        Viewer viewer(600, 300);
+        ASSERT_NE(viewer.Load(path), 0);
+        viewerUnderTest = viewer.window();
+        AtMessageBox probe([] { DestroyWindow(viewerUnderTest); });
+        SendMessageA(viewer.window(), WM_COMMAND, CMD_GOTO, 0);
+        ASSERT_TRUE(probe.ran());
+        EXPECT_FALSE(IsWindow(viewerUnderTest));
+        EXPECT_EQ(FindWindowA("#32770", "Go To"), nullptr);
+    }
+    for (const CaughtBox& box : boxes.boxes())
+        EXPECT_TRUE(box.text.empty()) << "a message: " << box.text;
+}
+
 // -- Progress and faults ----------------------------------------------------------------------
 
 class Progress : public ::testing::Test {
