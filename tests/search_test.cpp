@@ -330,6 +330,36 @@ TEST(Find, EdgesOfTheFileUpperHalfLettersAndTheEncodings)
     }
 }
 
+// Wrap off, a match out of sight to the right shifts the text so that it starts a third across the
+// window; one in sight does not move it; one out of sight to the left shifts back.
+TEST(Find, TheTextShiftsSidewaysToShowAMatch)
+{
+    TempDir dir;
+    const std::string text = "short\n" + std::string(100, 'x') + "TARGET\nmore\n";
+    const std::string path = dir.File("wide.txt");
+    WriteBytes(path, text);
+    MessageBoxCatcher boxes;
+    Viewer viewer(300, 200);
+    ViewState* s = viewer.state();
+    ASSERT_NE(viewer.Load(path), 0);
+    const int x = 100 * CharWidth('x') + 3;
+    const int third = s->clientWidth / 3;
+    ASSERT_GT(x, s->clientWidth) << "the match would be in sight";
+    ASSERT_EQ(FindAndShow(s, L"TARGET", Options(true, false, true, false)), FindResult::Found);
+    EXPECT_EQ(TopLineOf(s), 0u);
+    const int drawn = x + s->columnShift * avgCharWidth;
+    EXPECT_GE(drawn, third - avgCharWidth);
+    EXPECT_LE(drawn, third + avgCharWidth);
+    EXPECT_EQ(GetScrollPos(viewer.window(), SB_HORZ), -s->columnShift);
+    viewer.Paint();
+    const int shift = s->columnShift;
+    ASSERT_EQ(FindAndShow(s, L"TARGET", Options(true, false, true, false)), FindResult::Found);
+    EXPECT_EQ(s->columnShift, shift) << "a match in sight moved the text";
+    ASSERT_EQ(FindAndShow(s, L"short", Options(true, false, true, true)), FindResult::Found);
+    EXPECT_EQ(s->columnShift, 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 // A comment window searches the comment's bytes, not the file's before it.
 TEST(Find, ACommentWindowSearchesTheCommentOnly)
 {
@@ -519,7 +549,13 @@ TEST(FindDialog, OneAtATimeAndAViewerDestroyedUnderIt)
     WriteBytes(path, Haystack());
     MessageBoxCatcher boxes;
     static HWND viewerUnderTest = nullptr;
-    {
+    // Twice: the first dialog a process makes leaves the system's own objects behind, once; the
+    // second may not cost a GDI object.
+    int headroom = 0;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            headroom = GdiHeadroom();
+        boxes.Clear();
         Viewer viewer(600, 300);
         ASSERT_NE(viewer.Load(path), 0);
         viewerUnderTest = viewer.window();
@@ -537,6 +573,7 @@ TEST(FindDialog, OneAtATimeAndAViewerDestroyedUnderIt)
         EXPECT_EQ(dialogs, 1u);
         EXPECT_EQ(viewer.state()->dialogUp, 0);
     }
+    EXPECT_EQ(GdiHeadroom(), headroom);
     {
         Viewer viewer(600, 300);
         ASSERT_NE(viewer.Load(path), 0);
@@ -607,17 +644,20 @@ TEST_F(Progress, EscAndCancelStopAFindWithViewAndSelectionAsTheyWere)
     }
 }
 
-// The file deleted, truncated or grown while the search's progress window is up: at most one
+// The file deleted, truncated or grown while the progress window of a Find or a Go To is up: at most one
 // message, no hang, and the viewer goes on inside the file.
-TEST_F(Progress, FaultsDuringAFind)
+TEST_F(Progress, FaultsDuringAFindOrAGoTo)
 {
     struct Case {
         const char* name;
         void (*fault)(HWND);
+        bool goTo;  // during a Go To, else a Find
     };
     static std::string faulted;
+    const auto deleted = [](HWND) { DeleteFileA(faulted.c_str()); };
     const Case cases[] = {
-        {"deleted", [](HWND) { DeleteFileA(faulted.c_str()); }},
+        {"deleted", deleted, false},
+        {"deleted during Go To", deleted, true},
         {"truncated",
          [](HWND) {
              // Shared as the viewer shares it: the viewer holds the file while the search runs.
@@ -626,13 +666,17 @@ TEST_F(Progress, FaultsDuringAFind)
              SetFilePointer(file, 1000, nullptr, FILE_BEGIN);
              SetEndOfFile(file);
              CloseHandle(file);
-         }},
-        {"grown", [](HWND) { WritePieces(faulted, {{ReadBytes(faulted).size(), std::string(100000, 'g') + "\n"}}); }},
+         },
+         false},
+        {"grown", [](HWND) { WritePieces(faulted, {{ReadBytes(faulted).size(), std::string(100000, 'g') + "\n"}}); },
+         false},
+        {"grown during Go To",
+         [](HWND) { WritePieces(faulted, {{ReadBytes(faulted).size(), std::string(100000, 'g') + "\n"}}); }, true},
     };
     MessageBoxCatcher boxes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        faulted = dir_.File(std::string("fault-") + c.name + ".txt");
+        faulted = dir_.File("fault-" + std::to_string(&c - cases) + ".txt");
         WriteBytes(faulted, text_);
         Viewer viewer(300, 200);
         ViewState* s = viewer.state();
@@ -641,7 +685,10 @@ TEST_F(Progress, FaultsDuringAFind)
         {
             ProgressWatch watch(c.fault);
             UserAction action(s);
-            FindAndShow(s, L"absent from the text", Options(false, false, true, false));
+            if (c.goTo)
+                GoTo(s, ParseGoTo("99%"));
+            else
+                FindAndShow(s, L"absent from the text", Options(false, false, true, false));
             EXPECT_EQ(watch.shown(), 1);
         }
         EXPECT_LE(Messages(boxes).size(), 1u);
@@ -656,7 +703,7 @@ TEST_F(Progress, FaultsDuringAFind)
             EXPECT_LT(s->block, BlockCapacity);
             EXPECT_LE(s->thumb, static_cast<DWORD>(s->scrollMax));
         }
-        if (std::string(c.name) != "deleted") {
+        if (std::string(c.name).find("deleted") == std::string::npos) {
             inv.Reloaded();
             EXPECT_TRUE(inv.Check(s));
         }
