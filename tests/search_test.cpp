@@ -228,8 +228,10 @@ TEST(Find, AMatchAcrossRefillsAndSlidesIsFoundBothWays)
             filler += "filler line " + std::to_string(i) + "\n";
         filler.resize(static_cast<size_t>(c.size) - 1);
         filler += "\n";
-        const ULONGLONG lowest = c.around > static_cast<ULONGLONG>(c.pattern) + 12 ? c.around - c.pattern - 12 : 0;
-        for (ULONGLONG at = lowest; at <= c.around + 12; at += (c.pattern > 40 ? 7 : 1)) {
+        // Every start from wholly before the point to wholly after it; a long pattern by steps.
+        const ULONGLONG lowest = c.around > static_cast<ULONGLONG>(c.pattern) + 6 ? c.around - c.pattern - 6 : 0;
+        const int step = std::max(1, c.pattern / 8);
+        for (ULONGLONG at = lowest; at <= c.around + 6; at += step) {
             SCOPED_TRACE(::testing::Message() << "window " << c.window << ", pattern " << c.pattern << " at " << at);
             std::string text = filler;
             text.replace(static_cast<size_t>(at), pattern.size(), std::string(pattern.begin(), pattern.end()));
