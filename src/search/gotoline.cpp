@@ -208,6 +208,18 @@ bool Number(const char* from, const char* to, int base, ULONGLONG* value)
     return true;
 }
 
+bool GoToDisplayLine(ViewState* state, ULONGLONG line)
+{
+    const MoveResult moved = MoveToLine(state, line);
+    if (moved == MoveResult::Stopped)
+        return false;
+    // Past the last line: the empty place after a final line feed is not a line to show on top.
+    if (moved == MoveResult::OnLastLine && state->fileSize > 0 && TopLineStart(state) >= state->fileSize)
+        StepBackLine(state);
+    InvalidateRect(state->window, nullptr, FALSE);
+    return !state->readFailed;
+}
+
 }  // namespace
 
 GoToTarget ParseGoTo(const char* text)
@@ -242,6 +254,9 @@ bool GoTo(ViewState* state, const GoToTarget& target)
     ULONGLONG offset = 0;
     switch (target.kind) {
     case GoToKind::Line: {
+        // Wrap off, display lines are the file's lines: one walk counts them and records the table.
+        if (!state->wordWrap)
+            return GoToDisplayLine(state, target.value - 1);
         ULONGLONG start = 0, lastLine = 0;
         const LineFound found = FindLineStart(state, target.value, &start, &lastLine);
         if (found == LineFound::Stopped)
