@@ -17,6 +17,7 @@
 
 #include "include/tqv32.h"
 #include "res/resource.h"
+#include "search/search.h"
 #include "selection/selection.h"
 #include "window/progress.h"
 #include "window/window.h"
@@ -823,6 +824,95 @@ public:
              Limit(file, static_cast<double>(bytes)), 0, 0});
     }
 
+    // Find from the top for a text the file does not hold (Match case on and off), and for one
+    // written at 90 % of it (the search, the walk to its line and the paint); Go To the line at 90 %
+    // (the count, the walk and the paint). Each inside one user action, as a key's message is
+    // handled. The search runs from a dialog in the library, so these drive its code linked here.
+    void FindAndGoTo(const TestFile& file)
+    {
+        const std::string absent = "Find absent", marked = "Find at 90 %", line = "Go To a line at 90 %";
+        if (!Wanted(absent, file) && !Wanted(marked, file) && !Wanted(line, file))
+            return;
+        Library linked;
+        linked.browseFile = BrowseFile;
+        linked.dispFile = DispFile;
+        linked.settings = settingsPath;
+        HWND window = OpenViewer(linked, file.path, false);
+        ViewState* state = StateOf(window);
+        const ULONGLONG deep = file.size / 10 * 9;
+        for (bool matchCase : {true, false}) {
+            const std::string operation = absent + (matchCase ? ", match case" : ", no match case");
+            if (!Wanted(operation, file))
+                continue;
+            FindOptions options;
+            options.matchCase = matchCase;
+            options.wrapAround = false;
+            std::vector<double> times;
+            for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
+                ULONGLONG start = 0, stop = 0;
+                const double begin = Now();
+                UserAction action(state);
+                if (FindText(state, L"absent phrase", options, &start, &stop) != FindResult::NotFound) {
+                    std::fprintf(stderr, "tqvbench: the absent text was found\n");
+                    std::exit(5);
+                }
+                times.push_back(Now() - begin);
+            }
+            Add({operation, file.label, false, Median(times), static_cast<int>(times.size()),
+                 Limit(file, static_cast<double>(file.size)), 0, 0});
+        }
+        if (Wanted(marked, file)) {
+            const char marker[] = "Marker-at-90";
+            HANDLE handle = CreateFileA(file.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+            LARGE_INTEGER at;
+            at.QuadPart = static_cast<LONGLONG>(deep);
+            DWORD written = 0;
+            SetFilePointerEx(handle, at, nullptr, FILE_BEGIN);
+            WriteFile(handle, marker, sizeof marker - 1, &written, nullptr);
+            CloseHandle(handle);
+            FindOptions options;
+            options.matchCase = true;
+            std::vector<double> times;
+            for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
+                Home(window);
+                SetSelection(state, 0, 0);
+                UpdateWindow(window);
+                const double begin = Now();
+                {
+                    UserAction action(state);
+                    FindAndShow(state, L"Marker-at-90", options);
+                }
+                UpdateWindow(window);
+                times.push_back(Now() - begin);
+                if (SelectionStart(state) != deep) {
+                    std::fprintf(stderr, "tqvbench: the text at 90 %% was not found there\n");
+                    std::exit(5);
+                }
+            }
+            Add({marked, file.label, false, Median(times), static_cast<int>(times.size()),
+                 Limit(file, static_cast<double>(deep)), 0, 0});
+        }
+        if (Wanted(line, file)) {
+            ReadLimit(file.path, deep);
+            const ULONGLONG number = lineFeedsSeen + 1;
+            std::vector<double> times;
+            for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
+                Home(window);
+                const double begin = Now();
+                {
+                    UserAction action(state);
+                    GoTo(state, {GoToKind::Line, number});
+                }
+                UpdateWindow(window);
+                times.push_back(Now() - begin);
+            }
+            Add({line, file.label, false, Median(times), static_cast<int>(times.size()),
+                 Limit(file, static_cast<double>(deep)), 0, 0});
+        }
+        CloseViewer(window);
+    }
+
     const std::vector<Row>& rows() const { return rows_; }
 
     static void PrintHeader()
@@ -907,6 +997,10 @@ void PrintTargets(const std::vector<Row>& rows)
         {"End, 4 GB text, wrap off, against its limit", FindRow(rows, "End", "4 GB text", false), nullptr, 2.0},
         {"open + first paint, 4 GB against 1 KB", FindRow(rows, "open + first paint", "4 GB text", false),
          FindRow(rows, "open + first paint", "1 KB text", false), 1.2},
+        {"Find absent, match case, 100 MB text, against its limit",
+         FindRow(rows, "Find absent, match case", "100 MB text", false), nullptr, 1.5},
+        {"Find absent, no match case, 100 MB text, against its limit",
+         FindRow(rows, "Find absent, no match case", "100 MB text", false), nullptr, 1.5},
         {"End, 100 MB text, progress shown against not", FindRow(rows, "End, progress shown", "100 MB text", false),
          FindRow(rows, "End, no progress", "100 MB text", false), 1.1},
         {"End, 100 MB UTF-8, wrap off, against the ANSI row", FindRow(rows, "End", "100 MB UTF-8", false),
@@ -1064,6 +1158,7 @@ int main(int argc, char** argv)
             bench.LongWalks(*file, wordWrap);
     bench.LongWalks(largest, false, false);
     bench.EndWithProgress(large);
+    bench.FindAndGoTo(large);
     // The decoding modes: End and a hundred pages, against the ANSI rows of the same size.
     for (bool wordWrap : {false, true}) {
         for (const TestFile* file : {&utf8, &utf16}) {

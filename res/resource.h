@@ -33,4 +33,19 @@
    IDCANCEL). */
 #define IDC_PROGRESSTEXT 300
 
+/* The Find dialog "TQVFIND" (its Find Next button is IDOK). Labels carry ids of their own: a
+   static of id -1 is what marks a message box. */
+#define IDC_FINDLABEL 401
+#define IDC_FINDTEXT 402
+#define IDC_MATCHCASE 403
+#define IDC_WHOLEWORDS 404
+#define IDC_WRAPAROUND 405
+#define IDC_FINDUP 406
+#define IDC_FINDDOWN 407
+/* The Go To dialog "TQVGOTO": where the top line is, the text, and what is wrong with it. */
+#define IDC_GOTOWHERE 411
+#define IDC_GOTOLABEL 412
+#define IDC_GOTOTEXT 413
+#define IDC_GOTOMESSAGE 414
+
 #endif

@@ -10,6 +10,7 @@
 #include "layout/layout.h"
 #include "res/resource.h"
 #include "vxctl/vxctl32.h"
+#include "window/progress.h"
 #include "window/window.h"
 
 namespace testing_support {
@@ -157,6 +158,30 @@ bool MakeSizedFile(const std::string& path, ULONGLONG size)
     bool ok = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
     CloseHandle(file);
     return ok;
+}
+
+bool WritePieces(const std::string& path, const std::vector<Piece>& pieces)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    for (const Piece& piece : pieces) {
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(piece.at);
+        DWORD written = 0;
+        ok = ok && SetFilePointerEx(file, to, nullptr, FILE_BEGIN) &&
+             WriteFile(file, piece.bytes.data(), static_cast<DWORD>(piece.bytes.size()), &written, nullptr) &&
+             written == piece.bytes.size();
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+bool MakeSparseFile(const std::string& path, ULONGLONG size, const std::vector<Piece>& pieces)
+{
+    return MakeSizedFile(path, size) && WritePieces(path, pieces);
 }
 
 std::string RandomText(unsigned seed, size_t bytes, int maxLine, bool crlf)
@@ -351,6 +376,39 @@ LRESULT CALLBACK AtMessageBox::Hook(int code, WPARAM wParam, LPARAM lParam)
         if (lstrcmpA(name, "#32770") == 0) {
             current_->ran_ = true;
             current_->probe_();
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+ProgressWatch* ProgressWatch::current_ = nullptr;
+
+ProgressWatch::ProgressWatch(void (*whenUp)(HWND cancel)) : whenUp_(whenUp)
+{
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+}
+
+ProgressWatch::~ProgressWatch()
+{
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+}
+
+LRESULT CALLBACK ProgressWatch::Hook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND && current_ != nullptr) {
+        const CREATESTRUCTA* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam)->lpcs;
+        char parentClass[32] = {};
+        if (create->hwndParent != nullptr)
+            GetClassNameA(create->hwndParent, parentClass, sizeof parentClass);
+        if (lstrcmpA(parentClass, ProgressClass) == 0 && reinterpret_cast<INT_PTR>(create->hMenu) == IDCANCEL) {
+            char shown[64] = {};
+            GetDlgItemTextA(create->hwndParent, IDC_PROGRESSTEXT, shown, sizeof shown);
+            current_->text_ = shown;
+            ++current_->shown_;
+            if (current_->whenUp_ != nullptr)
+                current_->whenUp_(reinterpret_cast<HWND>(wParam));
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

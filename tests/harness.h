@@ -46,6 +46,14 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 // A file whose size is set without writing its bytes (sparse where the file system allows).
 bool MakeSizedFile(const std::string& path, ULONGLONG size);
+// A file of the given size whose bytes are zeros except the pieces written at their offsets.
+struct Piece {
+    ULONGLONG at;
+    std::string bytes;
+};
+// Writes the pieces into the file as it is, sharing it with a viewer that may hold it.
+bool WritePieces(const std::string& path, const std::vector<Piece>& pieces);
+bool MakeSparseFile(const std::string& path, ULONGLONG size, const std::vector<Piece>& pieces);
 // Seeded text: lines of printable characters, blanks, hyphens and tabs, at most maxLine bytes each.
 std::string RandomText(unsigned seed, size_t bytes, int maxLine, bool crlf = false);
 // Lines of `length` bytes each, the line end included: the line's number, then dots. Line k starts
@@ -136,6 +144,26 @@ private:
     std::function<void()> probe_;
     HHOOK hook_ = nullptr;
     bool ran_ = false;
+};
+
+// Watches this thread for the progress window of a long operation: how often one came up, what the
+// last one said, and an action run once it is up (when its Cancel button is made).
+class ProgressWatch {
+public:
+    explicit ProgressWatch(void (*whenUp)(HWND cancel) = nullptr);
+    ~ProgressWatch();
+    ProgressWatch(const ProgressWatch&) = delete;
+    ProgressWatch& operator=(const ProgressWatch&) = delete;
+    int shown() const { return shown_; }
+    const std::string& text() const { return text_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    static ProgressWatch* current_;
+    void (*whenUp_)(HWND cancel);
+    HHOOK hook_ = nullptr;
+    int shown_ = 0;
+    std::string text_;
 };
 
 // How many more fonts the process can create; a shrinking figure means a leaked GDI object.

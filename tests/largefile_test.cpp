@@ -26,36 +26,6 @@ bool LongRun()
     return GetEnvironmentVariableA("TQV_LONG", value, sizeof value) > 0 && value[0] == '1';
 }
 
-// A file of the given size whose bytes are zeros except the pieces written at their offsets.
-struct Piece {
-    ULONGLONG at;
-    std::string bytes;
-};
-// Writes the pieces into the file as it is, sharing it with a viewer that may hold it.
-bool WritePieces(const std::string& path, const std::vector<Piece>& pieces)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    for (const Piece& piece : pieces) {
-        LARGE_INTEGER to;
-        to.QuadPart = static_cast<LONGLONG>(piece.at);
-        DWORD written = 0;
-        ok = ok && SetFilePointerEx(file, to, nullptr, FILE_BEGIN) &&
-             WriteFile(file, piece.bytes.data(), static_cast<DWORD>(piece.bytes.size()), &written, nullptr) &&
-             written == piece.bytes.size();
-    }
-    CloseHandle(file);
-    return ok;
-}
-
-bool MakeSparseFile(const std::string& path, ULONGLONG size, const std::vector<Piece>& pieces)
-{
-    return MakeSizedFile(path, size) && WritePieces(path, pieces);
-}
-
 bool SetSize(const std::string& path, ULONGLONG size)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

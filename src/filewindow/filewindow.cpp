@@ -249,6 +249,25 @@ int LoadFromTop(ViewState* state)
     return InvalidateRect(state->window, nullptr, TRUE);
 }
 
+bool ReadFileBytes(ViewState* state, ULONGLONG offset, BYTE* destination, DWORD count, DWORD* read)
+{
+    *read = 0;
+    HANDLE file = OpenViewedFile(state);
+    if (file == nullptr)
+        return false;
+    state->fileSize = SizeOf(file);
+    if (count > 0 && offset < state->fileSize) {
+        // A read that fails reads nothing: to the caller the file ends there.
+        if (!SeekTo(file, offset) || !ReadFile(file, destination, count, read, nullptr))
+            *read = 0;
+        // The held file's pointer no longer stands where the buffer's reads left it.
+        if (file == state->heldFile)
+            state->heldPosition = UnknownPosition;
+    }
+    DoneWithFile(state, file);
+    return true;
+}
+
 namespace {
 
 // Reads the whole buffer at once where the slides towards it would leave it, when that takes more

@@ -21,6 +21,11 @@ void ReadChunk(HANDLE file, ViewState* state, BYTE* destination, WORD count);
 // Nonzero when the buffer moved; 0 when the file could not be opened and nothing changed.
 int SlideBuffer(ViewState* state, int direction);
 int LoadFromTop(ViewState* state);
+// Reads up to count bytes of the viewed file at offset into memory of the caller's (not the text
+// buffer), through the file the action holds, and takes the file's size anew; the bytes read.
+// False when the file could not be opened (said once per action) or the action was cancelled; a
+// read that fails reads nothing.
+bool ReadFileBytes(ViewState* state, ULONGLONG offset, BYTE* destination, DWORD count, DWORD* read);
 
 // Forward slides until the cursor is inside the buffer; false when a read failed.
 bool BringCursorIntoBuffer(ViewState* state);

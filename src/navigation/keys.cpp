@@ -3,6 +3,7 @@
 #include "navigation/navigation.h"
 #include "navigation/scrollbars.h"
 #include "selection/selection.h"
+#include "search/search.h"
 #include "text/text.h"
 
 namespace {
@@ -86,6 +87,9 @@ void OnKeyDown(HWND window, WPARAM key)
         return;
     }
     if (!ReadyToMove(state))
+        return;
+    // Find and Go To.
+    if (OnSearchKey(state, key))
         return;
     switch (key) {
     case VK_PRIOR: PageUp(state); break;

@@ -58,6 +58,9 @@ enum class MoveResult {
 // start, or from the last recorded one before the offset, and recording every block start it passes,
 // as the keys would. Long walks show the progress window and can be cancelled.
 MoveResult MoveToOffset(ViewState* state, ULONGLONG offset);
+// The same for a display line's number (from 0): the walk counts the lines itself. Past the last
+// line, the line the walk ran into the end on is the top line (OnLastLine).
+MoveResult MoveToLine(ViewState* state, ULONGLONG line);
 
 // scroll.cpp
 // The ranges, and the positions but the thumb of a page about to be painted, at every paint.

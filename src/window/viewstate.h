@@ -92,6 +92,10 @@ struct ViewState {
     HGLOBAL copiedText;                 // the last copy's text while this window owns the clipboard; else null
     int copiedWide;                     // copiedText is UTF-16 (else bytes of the code page)
     int copiedOem;                      // those bytes are of the OEM code page
+    int dialogUp;                       // the Find or Go To dialog is up over this viewer
+    ULONGLONG countedLine;              // a line of the file (from 1) whose start a count found; 0 when none
+    ULONGLONG countedStart;             // the offset where that line starts
+    DWORD countedLoads;                 // loads when it was counted: a later load forgets it
 };
 
 // Module-wide values, one copy for the library.

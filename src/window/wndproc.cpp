@@ -4,6 +4,7 @@
 #include "navigation/navigation.h"
 #include "res/resource.h"
 #include "selection/selection.h"
+#include "search/search.h"
 #include "settings/settings.h"
 #include "window/contextmenu.h"
 #include "window/progress.h"
@@ -89,6 +90,11 @@ void OnCommand(HWND window, WPARAM wParam, LPARAM)
         break;
     case CMD_FONTS: ChooseViewFont(state->window); break;
     case CMD_EXIT: PostMessageA(window, WM_CLOSE, 0, 0); break;
+    // Find and Go To.
+    case CMD_FIND:
+    case CMD_FINDNEXT:
+    case CMD_FINDPREVIOUS:
+    case CMD_GOTO: OnSearchCommand(state, LOWORD(wParam)); break;
     default: break;
     }
 }
