@@ -965,10 +965,6 @@ TEST(ContextMenu, OpensByMouseAndKeysWithItsItemsAndStates)
     SendMessageA(window, WM_COMMAND, CMD_COPY, 0);
     const std::string text = Lines(30);
     EXPECT_EQ(ClipboardText(), WithCrLf(std::wstring(text.begin(), text.end())));
-    // Find and Go To do nothing yet.
-    for (UINT command = CMD_FIND; command <= CMD_GOTO; ++command)
-        SendMessageA(window, WM_COMMAND, command, 0);
-    EXPECT_EQ(view.TopLine(), 0u);
 }
 
 }  // namespace
