@@ -322,7 +322,8 @@ bool DescribeTopLine(ViewState* state, char* text, int size)
     const ULONGLONG fileSize = state->fileSize;
     const DWORD percent = fileSize > 0 ? static_cast<DWORD>(ScaleExactly(top, 100, fileSize)) : 0;
     char readout[128];
-    wsprintfA(readout, "Line %u of the file, byte %I64u of %I64u (%u%%)", static_cast<UINT>(line), top, fileSize, percent);
+    // The count is 64-bit: a file past 4 GiB may hold more lines than 32 bits count.
+    wsprintfA(readout, "Line %I64u of the file, byte %I64u of %I64u (%u%%)", line, top, fileSize, percent);
     lstrcpynA(text, readout, size);
     return true;
 }

@@ -49,7 +49,7 @@ GoToTarget ParseGoTo(const char* text);
 // Makes the target's display line the top line; a line or offset past the end goes to the last
 // line. False when cancelled or the file could not be read: the view is as it was.
 bool GoTo(ViewState* state, const GoToTarget& target);
-// "Line %u of the file, byte %I64u of %I64u (%u%%)" for the top line; false when cancelled.
+// "Line %I64u of the file, byte %I64u of %I64u (%u%%)" for the top line; false when cancelled.
 bool DescribeTopLine(ViewState* state, char* text, int size);
 // The line of the file (from 1) that holds the offset, counted from the nearest point known.
 bool LineOfOffset(ViewState* state, ULONGLONG offset, ULONGLONG* line);
