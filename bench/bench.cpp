@@ -284,6 +284,16 @@ struct Library {
     std::string settings;  // the settings file beside the loaded library
 };
 
+// The viewer's code linked into this program, for rows that set what no host can.
+Library Linked()
+{
+    Library linked;
+    linked.browseFile = BrowseFile;
+    linked.dispFile = DispFile;
+    linked.settings = settingsPath;
+    return linked;
+}
+
 bool LoadViewerLibrary(Library* library)
 {
     HMODULE module = LoadLibraryA(TQV_LIBRARY_FILE);
@@ -749,11 +759,7 @@ public:
         const std::string shown = "End, progress shown", hidden = "End, no progress";
         if (!Wanted(shown, file) && !Wanted(hidden, file))
             return;
-        Library linked;
-        linked.browseFile = BrowseFile;
-        linked.dispFile = DispFile;
-        linked.settings = settingsPath;
-        HWND window = OpenViewer(linked, file.path, false);
+        HWND window = OpenViewer(Linked(), file.path, false);
         std::vector<double> withWindow, without;
         for (Runs runs(runs_, 2 * budget_); runs.More(); runs.Done()) {
             for (DWORD delay : {0ul, 0xFFFFFFFFul}) {
@@ -807,11 +813,7 @@ public:
         const std::string operation = "copy " + std::to_string(bytes / MiB) + " MB";
         if (!Wanted(operation, file))
             return;
-        Library linked;
-        linked.browseFile = BrowseFile;
-        linked.dispFile = DispFile;
-        linked.settings = settingsPath;
-        HWND window = OpenViewer(linked, file.path, false);
+        HWND window = OpenViewer(Linked(), file.path, false);
         std::vector<double> times;
         for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
             SetSelection(StateOf(window), 0, bytes);
@@ -833,11 +835,7 @@ public:
         const std::string absent = "Find absent", marked = "Find at 90 %", line = "Go To a line at 90 %";
         if (!Wanted(absent, file) && !Wanted(marked, file) && !Wanted(line, file))
             return;
-        Library linked;
-        linked.browseFile = BrowseFile;
-        linked.dispFile = DispFile;
-        linked.settings = settingsPath;
-        HWND window = OpenViewer(linked, file.path, false);
+        HWND window = OpenViewer(Linked(), file.path, false);
         ViewState* state = StateOf(window);
         const ULONGLONG deep = file.size / 10 * 9;
         for (bool matchCase : {true, false}) {

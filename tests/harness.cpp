@@ -215,6 +215,24 @@ std::string RandomText(unsigned seed, size_t bytes, int maxLine, bool crlf)
     return text;
 }
 
+std::string OneByteLines(size_t count)
+{
+    std::string text;
+    text.reserve(2 * count);
+    for (size_t i = 0; i < count; ++i)
+        text += "a\n";
+    return text;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    std::string bytes(text.size() * 4, '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
+                                      static_cast<int>(bytes.size()), nullptr, nullptr);
+    bytes.resize(n > 0 ? n : 0);
+    return bytes;
+}
+
 std::string NumberedLines(int count, int length, const char* lineEnd)
 {
     const std::string end = lineEnd;

@@ -59,6 +59,10 @@ std::string RandomText(unsigned seed, size_t bytes, int maxLine, bool crlf = fal
 // Lines of `length` bytes each, the line end included: the line's number, then dots. Line k starts
 // at k * length; no line holds a blank, so a wrapped one breaks only where the width ends it.
 std::string NumberedLines(int count, int length, const char* lineEnd = "\n");
+// Lines of the one byte "a", each ended by a line feed.
+std::string OneByteLines(size_t count);
+// The text in UTF-8.
+std::string Utf8(const std::wstring& text);
 
 // The viewer library and its control library (TQV32.dll and VXCTL32.dll, or their 64-bit pair) copied from this program's folder and loaded from there as a host loads
 // them: a module of its own, whose settings file "TQ32.INI" lies beside it.

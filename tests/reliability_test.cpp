@@ -552,10 +552,7 @@ TEST(BadInput, NulBytesArePaintedAsBlanks)
 TEST(BadInput, ThreeMillionOneByteLinesThinTheTableAndEveryTopLineIsRight)
 {
     constexpr DWORD Lines = 3000000;
-    std::string text;
-    text.reserve(2 * Lines);
-    for (DWORD i = 0; i < Lines; ++i)
-        text += "a\n";
+    const std::string text = OneByteLines(Lines);
     TempDir dir;
     const std::string path = dir.File("lines.txt");
     WriteBytes(path, text);

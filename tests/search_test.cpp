@@ -22,15 +22,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string Utf8(const std::wstring& text)
-{
-    std::string bytes(text.size() * 4, '\0');
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0],
-                                      static_cast<int>(bytes.size()), nullptr, nullptr);
-    bytes.resize(n > 0 ? n : 0);
-    return bytes;
-}
-
 std::string Utf16Le(const std::wstring& text)
 {
     std::string bytes;
