@@ -647,6 +647,27 @@ TEST(Selection, SelectAllAndCopyAMegabyte)
     EXPECT_EQ(nul.Copy(), L"a b\rc\r\nd\r\n");
 }
 
+// Line feeds and NULs anywhere in the runs the copy passes over whole: at the start, middle and end
+// of 16-byte runs, side by side, and a CR LF split where one read of the file ends and the next
+// begins (64 KB).
+TEST(Selection, CopyTurnsEveryLineFeedAndNul)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += std::string(static_cast<size_t>(i % 37), static_cast<char>('a' + i % 26)) + (i % 3 == 0 ? "\n" : i % 3 == 1 ? std::string(1, '\0') : "\r\n");
+    text += std::string(65535 - text.size(), 'x') + "\r\n\n" + std::string(40, 'y') + std::string("\0\0\n\n", 4);
+    std::wstring expected;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            expected += L'\r';
+        expected += text[i] == 0 ? L' ' : static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
+    }
+    View view(text, 40, 10);
+    ASSERT_TRUE(view.loaded());
+    view.Key('A', {VK_CONTROL});
+    EXPECT_TRUE(view.Copy() == expected);
+}
+
 // The copy is handed to the clipboard when it is asked for: in either form while the viewer is
 // open, and still there, in both, once the viewer has closed; a later copy of another program
 // takes its place.

@@ -1,5 +1,9 @@
 #include <cstring>
 
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+#include <emmintrin.h>
+#endif
+
 #include "filewindow/filewindow.h"
 #include "selection/selection.h"
 #include "text/text.h"
@@ -77,6 +81,57 @@ private:
     SIZE_T capacity_ = 0;
 };
 
+// The length of the run of bytes at the start that holds no line feed and no NUL, copied to out,
+// which has room for count bytes: bytes past the run may be written there too.
+DWORD PlainRunByBytes(const BYTE* bytes, DWORD count, char* out)
+{
+    DWORD i = 0;
+    while (i < count && bytes[i] != '\n' && bytes[i] != 0) {
+        out[i] = static_cast<char>(bytes[i]);
+        ++i;
+    }
+    return i;
+}
+
+#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+__attribute__((target("sse2"))) DWORD PlainRunBySse2(const BYTE* bytes, DWORD count, char* out)
+{
+    const __m128i feeds = _mm_set1_epi8('\n');
+    const __m128i zeros = _mm_setzero_si128();
+    DWORD i = 0;
+    for (; count - i >= 16; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+        const int marks =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, feeds), _mm_cmpeq_epi8(block, zeros)));
+        if (marks != 0)
+            return i + static_cast<DWORD>(__builtin_ctz(static_cast<unsigned>(marks)));
+    }
+    return i + PlainRunByBytes(bytes + i, count - i, out + i);
+}
+
+// Every x86-64 processor has SSE2; a 32-bit one is asked once.
+bool HasSse2()
+{
+#ifdef __x86_64__
+    return true;
+#else
+    static const bool has = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
+    return has;
+#endif
+}
+
+DWORD PlainRun(const BYTE* bytes, DWORD count, char* out)
+{
+    return HasSse2() ? PlainRunBySse2(bytes, count, out) : PlainRunByBytes(bytes, count, out);
+}
+#else
+DWORD PlainRun(const BYTE* bytes, DWORD count, char* out)
+{
+    return PlainRunByBytes(bytes, count, out);
+}
+#endif
+
 // The selected bytes turned into clipboard text as they come: line feeds after no carriage
 // return become CR LF, NULs blanks; the single-byte modes keep the bytes, the others decode them.
 class TextCopier {
@@ -148,30 +203,19 @@ public:
 
 private:
     // The bytes as text of their code page, to out; where the text written ends. Only line feeds
-    // and NULs change: a word of bytes holding neither is copied whole.
+    // and NULs change: the runs between them are copied as they are, 16 bytes at a time where the
+    // processor can.
     char* CopyBytes(const BYTE* bytes, DWORD count, char* out)
     {
-        using Word = size_t;
-        constexpr Word Ones = ~Word{0} / 255;
-        constexpr Word HighBits = Ones * 0x80;
         DWORD i = 0;
         while (i < count) {
-            if (count - i >= sizeof(Word)) {
-                Word word;
-                memcpy(&word, bytes + i, sizeof word);
-                const Word feeds = word ^ (Ones * '\n');
-                const bool plain = ((((word - Ones) & ~word) | ((feeds - Ones) & ~feeds)) & HighBits) == 0;
-                if (plain) {
-                    memcpy(out, &word, sizeof word);
-                    out += sizeof word;
-                    i += sizeof word;
-                    continue;
-                }
-            }
+            const DWORD run = PlainRun(bytes + i, count - i, out);
+            out += run;
+            i += run;
+            if (i == count)
+                break;
             const BYTE b = bytes[i];
-            if (b > '\r') {
-                *out++ = static_cast<char>(b);
-            } else if (b == '\n') {
+            if (b == '\n') {
                 if (!(i > 0 ? bytes[i - 1] == '\r' : afterReturn_))
                     *out++ = '\r';
                 *out++ = '\n';
