@@ -779,31 +779,41 @@ public:
     }
 
     // A hundred notches of the wheel toward the reader, each message painted as it is handled, from
-    // the top or from a thumb released at 90 %.
-    void WheelNotches(const TestFile& file, bool deep)
+    // the top and from a thumb released at 90 %, in turns in one window, so that both rows see the
+    // same machine.
+    void WheelNotches(const TestFile& file)
     {
-        const std::string operation = std::string("wheel x100") + (deep ? ", 90 %" : ", top");
-        if (!Wanted(operation, file))
+        const std::string top = "wheel x100, top", deep = "wheel x100, 90 %";
+        if (!Wanted(top, file) && !Wanted(deep, file))
             return;
         HWND window = OpenViewer(library_, file.path, false);
         const int scrollMax = ScrollMax(window);
-        if (deep)
-            ReleaseThumb(window, scrollMax * 9 / 10);
-        std::vector<double> times;
-        for (Runs runs(runs_, budget_); runs.More(); runs.Done()) {
-            if (deep)
-                ReleaseThumb(window, scrollMax * 9 / 10);
-            else
-                Home(window);
-            const double start = Now();
-            for (int i = 0; i < Presses; ++i) {
-                SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
-                UpdateWindow(window);
+        std::vector<double> fromTop, fromDeep;
+        for (Runs runs(2 * runs_ + 1, 2 * budget_); runs.More(); runs.Done()) {
+            for (bool atDeep : {false, true}) {
+                if (atDeep) {
+                    ReleaseThumb(window, scrollMax * 9 / 10);
+                    Pump();
+                } else {
+                    Home(window);
+                }
+                const double start = Now();
+                for (int i = 0; i < Presses; ++i) {
+                    SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+                    UpdateWindow(window);
+                }
+                (atDeep ? fromDeep : fromTop).push_back(Now() - start);
             }
-            times.push_back(Now() - start);
         }
         CloseViewer(window);
-        Add({operation, file.label, false, Median(times), static_cast<int>(times.size()), -1, 0, 0});
+        // The machine's pace drifts by a fifth from one pair to the next, alike for both of a pair:
+        // each pair's ratio cancels it. The 90 % row's limit is the top's time by that ratio.
+        std::vector<double> ratios;
+        for (size_t i = 0; i < fromTop.size() && i < fromDeep.size(); ++i)
+            ratios.push_back(fromDeep[i] / fromTop[i]);
+        Add({top, file.label, false, Median(fromTop), static_cast<int>(fromTop.size()), -1, 0, 0});
+        Add({deep, file.label, false, Median(fromDeep), static_cast<int>(fromDeep.size()),
+             Median(fromDeep) / Median(ratios), 0, 0});
     }
 
     // Copy of the file's first bytes, selected as the linked viewer's own record holds a selection,
@@ -1006,8 +1016,8 @@ void PrintTargets(const std::vector<Row>& rows)
         {"End, 100 MB UTF-8, wrap on, against the ANSI row", FindRow(rows, "End", "100 MB UTF-8", true),
          FindRow(rows, "End", "100 MB text", true), 2.0},
         {"copy 10 MB, 100 MB text, against its limit", FindRow(rows, "copy 10 MB", "100 MB text", false), nullptr, 2.0},
-        {"wheel x100, 90 % against top, 100 MB", FindRow(rows, "wheel x100, 90 %", "100 MB text", false),
-         FindRow(rows, "wheel x100, top", "100 MB text", false), 1.1},
+        {"wheel x100, 90 % against top, 100 MB, by pairs", FindRow(rows, "wheel x100, 90 %", "100 MB text", false),
+         nullptr, 1.1},
     };
     std::vector<Target> all(std::begin(targets), std::end(targets));
     // Against the anchors, at each height: at most the minimal page with its one bar redraw and
@@ -1164,8 +1174,7 @@ int main(int argc, char** argv)
             bench.PageMoves(*file, wordWrap, false);
         }
     }
-    bench.WheelNotches(large, false);
-    bench.WheelNotches(large, true);
+    bench.WheelNotches(large);
     bench.CopySelection(large, 10 * MiB);
     PrepareMinimalPage(medium.path);
     for (int rows : {30, 100})
