@@ -9,6 +9,7 @@
 #include "navigation/scrollbars.h"
 #include "search/source.h"
 #include "selection/selection.h"
+#include "text/sse2.h"
 #include "text/text.h"
 
 namespace {
@@ -101,7 +102,14 @@ struct Pattern {
     BYTE coarse[256];
     DWORD skipForward[256];
     DWORD skipBackward[256];
+    // The bytes that fold as the first and as the last of the pattern do, for the scan that takes
+    // 16 starts a step; a count of 0 when more than MaxFoldedBytes fold so.
+    BYTE firstBytes[4];
+    BYTE lastBytes[4];
+    int firstCount = 0;
+    int lastCount = 0;
 };
+constexpr int MaxFoldedBytes = 4;
 
 // The text in the encoding; false when a character has no form there (it then matches nothing).
 bool Encode(const WCHAR* text, Pattern* p)
@@ -165,6 +173,20 @@ bool Encode(const WCHAR* text, Pattern* p)
     return true;
 }
 
+void FoldedBytes(const Pattern& p, BYTE folded, BYTE* bytes, int* count)
+{
+    *count = 0;
+    for (int b = 0; b < 256; ++b) {
+        if (p.coarse[b] != folded)
+            continue;
+        if (*count == MaxFoldedBytes) {
+            *count = 0;
+            return;
+        }
+        bytes[(*count)++] = static_cast<BYTE>(b);
+    }
+}
+
 void MakeTables(Pattern* p)
 {
     for (int b = 0; b < 256; ++b) {
@@ -188,6 +210,8 @@ void MakeTables(Pattern* p)
         p->skipForward[p->coarse[p->bytes[i]]] = m - 1 - i;
     for (DWORD i = m - 1; i >= 1; --i)
         p->skipBackward[p->coarse[p->bytes[i]]] = i;
+    FoldedBytes(*p, p->coarse[p->bytes[0]], p->firstBytes, &p->firstCount);
+    FoldedBytes(*p, p->coarse[p->bytes[m - 1]], p->lastBytes, &p->lastCount);
 }
 
 UINT Utf16At(const Pattern& p, const BYTE* at)
@@ -290,12 +314,77 @@ bool Accept(const Pattern& p, const Held& h, ULONGLONG s)
     return true;
 }
 
+#ifdef TQV_SSE2
+TQV_SSE2_FUNCTION int FoldsAs(__m128i block, const __m128i* bytes, int count)
+{
+    __m128i same = _mm_cmpeq_epi8(block, bytes[0]);
+    for (int k = 1; k < count; ++k)
+        same = _mm_or_si128(same, _mm_cmpeq_epi8(block, bytes[k]));
+    return _mm_movemask_epi8(same);
+}
+
+// Of the 16 starts at data, those whose first and last bytes fold as the pattern's, one bit each.
+TQV_SSE2_FUNCTION unsigned Candidates(const Pattern& p, const BYTE* data, const __m128i* firsts, const __m128i* lasts)
+{
+    const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p.length - 1));
+    return static_cast<unsigned>(FoldsAs(heads, firsts, p.firstCount) & FoldsAs(ends, lasts, p.lastCount));
+}
+
+// The starts in [from, to] (relative to the held bytes) whose first and last bytes fold as the
+// pattern's, 16 starts a step, each checked in the scan's order; *left is what the step could not
+// cover (forward: from *left to `to`; backward: from `from` to *left), for the scalar scan.
+TQV_SSE2_FUNCTION bool ScanHeldWide(const Pattern& p, const Held& h, LONG from, LONG to, bool up, LONG* left,
+                                    ULONGLONG* found)
+{
+    __m128i firsts[MaxFoldedBytes], lasts[MaxFoldedBytes];
+    for (int k = 0; k < p.firstCount; ++k)
+        firsts[k] = _mm_set1_epi8(static_cast<char>(p.firstBytes[k]));
+    for (int k = 0; k < p.lastCount; ++k)
+        lasts[k] = _mm_set1_epi8(static_cast<char>(p.lastBytes[k]));
+    const auto starts = [&](LONG base) { return Candidates(p, h.data + base, firsts, lasts); };
+    const auto matches = [&](LONG at) {
+        if (!SameAt(p, h.data + at) || !Accept(p, h, h.first + at))
+            return false;
+        *found = h.first + at;
+        return true;
+    };
+    if (!up) {
+        LONG base = from;
+        for (; base + 15 <= to; base += 16)
+            for (unsigned marks = starts(base); marks != 0; marks &= marks - 1)
+                if (matches(base + __builtin_ctz(marks)))
+                    return true;
+        *left = base;
+        return false;
+    }
+    LONG top = to;
+    for (; top - 15 >= from; top -= 16)
+        for (unsigned marks = starts(top - 15); marks != 0;) {
+            const int k = 31 - __builtin_clz(marks);
+            marks &= ~(1u << k);
+            if (matches(top - 15 + k))
+                return true;
+        }
+    *left = top;
+    return false;
+}
+#endif
+
 // The first (forward) or last match starting in [lo, hi] (absolute, both held with their context).
 bool ScanHeld(const Pattern& p, const Held& h, ULONGLONG lo, ULONGLONG hi, bool up, ULONGLONG* found)
 {
     const DWORD m = p.length;
     const BYTE* const data = h.data;
-    const LONG from = static_cast<LONG>(lo - h.first), to = static_cast<LONG>(hi - h.first);
+    LONG from = static_cast<LONG>(lo - h.first), to = static_cast<LONG>(hi - h.first);
+#ifdef TQV_SSE2
+    if (HasSse2() && p.firstCount > 0 && p.lastCount > 0) {
+        LONG left = 0;
+        if (ScanHeldWide(p, h, from, to, up, &left, found))
+            return true;
+        (up ? to : from) = left;
+    }
+#endif
     if (!up) {
         const BYTE last = p.coarse[p.bytes[m - 1]];
         for (LONG i = from; i <= to;) {

@@ -1,11 +1,8 @@
 #include <cstring>
 
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
-#include <emmintrin.h>
-#endif
-
 #include "filewindow/filewindow.h"
 #include "selection/selection.h"
+#include "text/sse2.h"
 #include "text/text.h"
 #include "window/progress.h"
 
@@ -93,8 +90,8 @@ DWORD PlainRunByBytes(const BYTE* bytes, DWORD count, char* out)
     return i;
 }
 
-#if defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
-__attribute__((target("sse2"))) DWORD PlainRunBySse2(const BYTE* bytes, DWORD count, char* out)
+#ifdef TQV_SSE2
+TQV_SSE2_FUNCTION DWORD PlainRunBySse2(const BYTE* bytes, DWORD count, char* out)
 {
     const __m128i feeds = _mm_set1_epi8('\n');
     const __m128i zeros = _mm_setzero_si128();
@@ -108,17 +105,6 @@ __attribute__((target("sse2"))) DWORD PlainRunBySse2(const BYTE* bytes, DWORD co
             return i + static_cast<DWORD>(__builtin_ctz(static_cast<unsigned>(marks)));
     }
     return i + PlainRunByBytes(bytes + i, count - i, out + i);
-}
-
-// Every x86-64 processor has SSE2; a 32-bit one is asked once.
-bool HasSse2()
-{
-#ifdef __x86_64__
-    return true;
-#else
-    static const bool has = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != FALSE;
-    return has;
-#endif
 }
 
 DWORD PlainRun(const BYTE* bytes, DWORD count, char* out)
