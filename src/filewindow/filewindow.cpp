@@ -249,13 +249,14 @@ int LoadFromTop(ViewState* state)
     return InvalidateRect(state->window, nullptr, TRUE);
 }
 
-bool ReadFileBytes(ViewState* state, ULONGLONG offset, BYTE* destination, DWORD count, DWORD* read)
+bool ReadFileBytes(ViewState* state, ULONGLONG offset, BYTE* destination, DWORD count, DWORD* read, bool sizeKnown)
 {
     *read = 0;
     HANDLE file = OpenViewedFile(state);
     if (file == nullptr)
         return false;
-    state->fileSize = SizeOf(file);
+    if (!sizeKnown)
+        state->fileSize = SizeOf(file);
     if (count > 0 && offset < state->fileSize) {
         // A read that fails reads nothing: to the caller the file ends there.
         if (!SeekTo(file, offset) || !ReadFile(file, destination, count, read, nullptr))
@@ -263,6 +264,9 @@ bool ReadFileBytes(ViewState* state, ULONGLONG offset, BYTE* destination, DWORD 
         // The held file's pointer no longer stands where the buffer's reads left it.
         if (file == state->heldFile)
             state->heldPosition = UnknownPosition;
+        // Short: the file may have shrunk since its size was asked.
+        if (sizeKnown && *read < count)
+            state->fileSize = SizeOf(file);
     }
     DoneWithFile(state, file);
     return true;

@@ -24,8 +24,11 @@ int LoadFromTop(ViewState* state);
 // Reads up to count bytes of the viewed file at offset into memory of the caller's (not the text
 // buffer), through the file the action holds, and takes the file's size anew; the bytes read.
 // False when the file could not be opened (said once per action) or the action was cancelled; a
-// read that fails reads nothing.
-bool ReadFileBytes(ViewState* state, ULONGLONG offset, BYTE* destination, DWORD count, DWORD* read);
+// read that fails reads nothing. Reads one after another over a file whose size the caller has just
+// taken pass sizeKnown: asking the system costs more than reading 64 KB, so the size is asked
+// again only when a read comes back short.
+bool ReadFileBytes(ViewState* state, ULONGLONG offset, BYTE* destination, DWORD count, DWORD* read,
+                   bool sizeKnown = false);
 
 // Forward slides until the cursor is inside the buffer; false when a read failed.
 bool BringCursorIntoBuffer(ViewState* state);

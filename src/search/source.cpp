@@ -49,7 +49,8 @@ bool ByteSource::Fetch(ULONGLONG offset, DWORD count, const BYTE** data, DWORD* 
         return !operation_->cancelled();
     }
     BYTE* bytes = operation_->readAhead()->bytes;
-    if (!ReadFileBytes(state_, offset, bytes, count, got) || operation_->cancelled())
+    // The size was taken when the search began; a short read takes it again.
+    if (!ReadFileBytes(state_, offset, bytes, count, got, true) || operation_->cancelled())
         return false;
     *data = bytes;
     // Truncated meanwhile: the file ends where the read did.
