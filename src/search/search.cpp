@@ -515,7 +515,7 @@ bool PlaceCursor(ViewState* state, ULONGLONG offset)
     return !state->readFailed;
 }
 
-// Pixels from the row's start to where the bytes start and end, as the row lays them out (at most
+// Pixels from the row's text start to where the bytes start and end, as the row is drawn (at most
 // the characters a row holds).
 void MeasureSpan(ViewState* state, ULONGLONG rowStart, ULONGLONG start, ULONGLONG stop, int* left, int* right)
 {
@@ -523,22 +523,21 @@ void MeasureSpan(ViewState* state, ULONGLONG rowStart, ULONGLONG start, ULONGLON
     if (!PlaceCursor(state, rowStart))
         return;
     ViewFontDC view(state->window);
-    const bool wide = IsWide(state->encoding);
-    AdvancePen(view.dc(), 0, PenReset);
-    int count = 0;
-    TextChar c;
-    while (count < LineChars && PeekChar(state, &c)) {
-        const ULONGLONG at = state->bufferStart + state->cursor;
-        if (at <= start)
-            *left = penX;
-        if (at >= stop || c.code == LineFeed)
-            break;
-        AdvancePenBy(view.dc(), c.code == 0 ? ' ' : c.code, wide);
-        if (c.code != CarriageReturn && c.code != ByteOrderMark)
-            ++count;
-        state->cursor += c.length;
-    }
-    *right = penX;
+    ULONGLONG starts[LineChars + 1];
+    RowText row;
+    row.starts = starts;
+    row.marking = false;
+    CollectRow(state, view.dc(), &row);
+    if (state->readFailed)
+        return;
+    int first = 0;
+    while (first < row.count && starts[first + 1] <= start)
+        ++first;
+    int last = first;
+    while (last < row.count && starts[last] < stop)
+        ++last;
+    *left = RowTextX(state, view.dc(), row, first);
+    *right = RowTextX(state, view.dc(), row, last);
 }
 
 // Wrap off: shifts the text so that the match starts a third across the window when it is out of sight.
